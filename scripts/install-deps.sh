@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tarvelo needs to build and test (as root or through sudo).
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+  zlib1g-dev nettle-dev libcurl4-openssl-dev libsystemd-dev libgtest-dev libgmock-dev
+  unzip zip 7zip p7zip-full libarchive-tools attr python3 python3-pyftpdlib python3-aiosmtpd
+  default-jdk-headless
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "All build and test packages are installed."
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

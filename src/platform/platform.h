@@ -1,0 +1,148 @@
+// The operating-system seam: everything Tarvelo needs from the OS that is not plain C++.
+// The POSIX implementation lives in posix/; a Win32 one can be added beside it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo::platform {
+
+// ---------------------------------------------------------------------------------------------
+// File attributes, with the Windows bit values so ZIP records and masks can use them as they are.
+// R = the owner cannot write; H = the name begins with "."; S = never set on POSIX;
+// A = the emulated archive attribute (see ClearArchiveAttribute).
+enum FileAttribute : uint32_t {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faNormal = 0x80,  // only ever passed to SetFileAttributes: "no attribute at all"
+};
+
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+// Attributes of a file or folder, or kInvalidAttributes when it does not exist / cannot be read.
+uint32_t GetFileAttributes(const std::string& path);
+
+// Applies R (owner write permission) and A (the archive record); H and S cannot be changed on
+// POSIX and are ignored. faNormal clears R and A. Returns false on failure.
+bool SetFileAttributes(const std::string& path, uint32_t attributes);
+
+// The archive attribute: clearing it records the file's current size and modification time in
+// the extended attribute "user.tarvelo.archived"; it reads as set whenever that record is missing
+// or no longer matches the file. Returns false when the record could not be written.
+bool ClearArchiveAttribute(const std::string& path);
+bool SetArchiveAttribute(const std::string& path);  // removes the record
+bool IsArchiveAttributeSet(const std::string& path);
+
+// True when the file system holding `path` keeps user extended attributes (so the archive
+// attribute can be cleared). Without them the attribute always reads as set.
+bool ArchiveAttributeSupported(const std::string& path);
+
+// ---------------------------------------------------------------------------------------------
+// File information and directory search.
+
+struct FileInfo {
+    std::string name;        // name without folder
+    uint32_t attributes = 0;  // FileAttribute bits (faDirectory for folders)
+    uint64_t size = 0;
+    int64_t mtime = 0;  // modification time, seconds since the Unix epoch (UTC)
+    bool IsDirectory() const { return (attributes & faDirectory) != 0; }
+};
+
+std::optional<FileInfo> GetFileInfo(const std::string& path);
+
+// Lists the items of `folder` (without "." and ".."), in the order the file system returns them.
+// `attributeMask` filters as a Windows directory search does: an item that has one of the hidden,
+// system, volume or folder attributes is left out while the mask lacks that bit; the read-only and
+// archive bits filter nothing. Symbolic links are followed for their attributes; a dangling link
+// is listed as a plain file of size 0. Returns false when the folder cannot be opened.
+bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items);
+
+// Sets the modification time (seconds since the epoch, UTC). Returns false on failure.
+bool SetFileTime(const std::string& path, int64_t mtime);
+
+// ---------------------------------------------------------------------------------------------
+// Files and folders.
+
+bool FileExists(const std::string& path);    // a file (not a folder)
+bool FolderExists(const std::string& path);  // a folder
+
+// Creates the folder with all missing parents. True when the folder exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+// Creates a new, empty, unique file in `folder` (the system temporary folder when empty) whose
+// name begins with `prefix`, and returns its full path; empty on failure.
+std::string CreateTempFile(const std::string& folder, const std::string& prefix);
+
+// The system temporary folder, with a trailing delimiter.
+std::string TempFolder();
+
+// Renames `from` to `to`, replacing `to` atomically when both are on one file system.
+// Returns false (errno set) otherwise, e.g. EXDEV across file systems.
+bool RenameReplace(const std::string& from, const std::string& to);
+
+// Copies a file's bytes (not its attributes) and flushes the copy to disk.
+bool CopyFileContents(const std::string& from, const std::string& to);
+
+// Flushes a file's data to disk.
+bool SyncFile(const std::string& path);
+
+// True when both paths are on the same file system (so a rename between them is atomic).
+bool SameFileSystem(const std::string& a, const std::string& b);
+
+// The folder that holds the running program, with a trailing delimiter.
+std::string ProgramFolder();
+
+// ---------------------------------------------------------------------------------------------
+// Processes and priority.
+
+enum class PriorityClass { Idle = 0, Normal = 1, High = 2, RealTime = 3, Other = 4 };
+
+// Changes the priority of the own process; a refused change is ignored (returns false).
+bool SetOwnPriority(PriorityClass priority);
+PriorityClass GetOwnPriority();
+
+struct ProcessOptions {
+    std::string commandLine;        // split like a shell command line: blanks, "double quotes"
+    std::string workingFolder;      // empty: inherit the current folder
+    PriorityClass priority = PriorityClass::Normal;
+    bool captureOutput = false;     // collect stdout and stderr (merged) into `output`
+};
+
+struct ProcessResult {
+    bool started = false;  // false: the program could not be started (errorText says why)
+    int exitCode = -1;     // exit status; 128 + signal number when killed by a signal
+    std::string output;
+    std::string errorText;
+};
+
+// Splits a command line into arguments: blanks separate, double quotes group, a backslash before
+// a double quote escapes it.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// Starts the program and waits for it to end. `keepWaiting` is called about every 50 ms while it
+// runs; when it returns false the child is sent SIGTERM (then SIGKILL after 5 s).
+ProcessResult RunProcess(const ProcessOptions& options,
+                         const std::function<bool()>& keepWaiting = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Text and time.
+
+// CP437 (the OEM code page of ZIP names) to UTF-8 and back. Characters without a CP437 form
+// become '_' on the way to CP437.
+std::string Cp437ToUtf8(const std::string& cp437);
+std::string Utf8ToCp437(const std::string& utf8, bool* lossless = nullptr);
+
+// A steady millisecond clock (wraps like a 32-bit timer).
+uint32_t MillisecondClock();
+
+// The NT-family question of the original system: true where services can be controlled.
+bool IsWindowsNT();
+
+}  // namespace tarvelo::platform
