@@ -1,0 +1,108 @@
+// The run's service phases: stop the listed services before archiving, restart them after.
+#include "run/service_phases.h"
+
+#include <algorithm>
+
+namespace tarvelo::run {
+
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// The entry of `list` equal to `name` without regard to case, or nullptr.
+const std::string* FindIgnoringCase(const std::vector<std::string>& list, const std::string& name) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const std::string& item) {
+        return SameNameIgnoringCase(item, name);
+    });
+    return it == list.end() ? nullptr : &*it;
+}
+
+// Without a reachable service manager nothing can be stopped; say so once instead of
+// reporting every service as "already stopped".
+bool ReportUnavailable(ServiceManager& services, const std::vector<std::string>& list, RunLog& log,
+                       const char* what) {
+    if (list.empty() || services.Available()) {
+        return false;
+    }
+    log.Plain();
+    log.LogLine(std::string("[Warning] Service control is not available here, services were not ") +
+                what);
+    return true;
+}
+
+}  // namespace
+
+void StopServicesPhase(ServiceManager& services, const std::vector<std::string>& stopList,
+                       RunLog& log, RunHost& host, std::vector<std::string>& stoppedServices,
+                       int& errorCount) {
+    stoppedServices.clear();
+    if (ReportUnavailable(services, stopList, log, "stopped")) {
+        return;
+    }
+    bool emptyLineWritten = false;
+    for (const std::string& displayName : stopList) {
+        const std::string key = services.ServiceNameFromDisplayName(displayName);
+        if (!key.empty() && services.ServiceIsRunning(key)) {
+            stoppedServices.push_back(displayName);
+            continue;
+        }
+        if (!emptyLineWritten) {
+            log.Plain();
+            emptyLineWritten = true;
+        }
+        log.LogLine("[Warning] Service \"" + displayName + "\" is already stopped");
+        host.Pump();
+    }
+    host.SetStopEnabled(false);
+    for (const std::string& displayName : stoppedServices) {
+        if (!emptyLineWritten) {
+            log.Plain();
+            emptyLineWritten = true;
+        }
+        log.LogLine("Stopping service \"" + displayName + "\"");
+        const std::string key = services.ServiceNameFromDisplayName(displayName);
+        if (!key.empty() && services.StopServiceAndWait(key)) {
+            log.LogLine("Stopped service \"" + displayName + "\"");
+        } else {
+            log.LogLine("[Error] Unable to stop service \"" + displayName + "\"");
+            ++errorCount;
+        }
+        host.Pump();
+    }
+    host.SetStopEnabled(true);
+}
+
+void RestartServicesPhase(ServiceManager& services, const std::vector<std::string>& restartSequence,
+                          const std::vector<std::string>& stoppedServices, RunLog& log,
+                          RunHost& host, int& errorCount) {
+    host.SetStopEnabled(false);
+    bool emptyLineWritten = false;
+    for (const std::string& displayName : restartSequence) {
+        // The name as it was found when stopping resolves to the service for sure.
+        const std::string* stoppedName = FindIgnoringCase(stoppedServices, displayName);
+        if (stoppedName == nullptr) {
+            continue;
+        }
+        if (!emptyLineWritten) {
+            log.Plain();
+            emptyLineWritten = true;
+        }
+        log.LogLine("Starting service \"" + displayName + "\"");
+        const std::string key = services.ServiceNameFromDisplayName(*stoppedName);
+        if (!key.empty() && services.StartServiceAndWait(key)) {
+            log.LogLine("Started service \"" + displayName + "\"");
+        } else {
+            log.LogLine("[Error] Unable to start service \"" + displayName + "\"");
+            ++errorCount;
+        }
+        host.Pump();
+    }
+    host.SetStopEnabled(true);
+}
+
+}  // namespace tarvelo::run
