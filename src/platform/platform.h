@@ -99,6 +99,13 @@ bool SameFileSystem(const std::string& a, const std::string& b);
 // The folder that holds the running program, with a trailing delimiter.
 std::string ProgramFolder();
 
+// Deletes a file (or a symbolic link). As on Windows, a read-only file (R) is not deleted.
+// Returns false (errno set) on failure.
+bool DeleteFile(const std::string& path);
+
+// Removes an empty folder. Returns false (errno set) on failure.
+bool RemoveFolder(const std::string& path);
+
 // ---------------------------------------------------------------------------------------------
 // Processes and priority.
 
@@ -113,6 +120,7 @@ struct ProcessOptions {
     std::string workingFolder;      // empty: inherit the current folder
     PriorityClass priority = PriorityClass::Normal;
     bool captureOutput = false;     // collect stdout and stderr (merged) into `output`
+    bool inheritStdin = false;      // false: the child reads an empty standard input (/dev/null)
 };
 
 struct ProcessResult {
@@ -127,7 +135,9 @@ struct ProcessResult {
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 // Starts the program and waits for it to end. `keepWaiting` is called about every 50 ms while it
-// runs; when it returns false the child is sent SIGTERM (then SIGKILL after 5 s).
+// runs; when it returns false the child is sent SIGTERM (then SIGKILL after 5 s). A child that
+// does not inherit standard input runs in a process group of its own, and the signals go to that
+// whole group, so programs it started end with it.
 ProcessResult RunProcess(const ProcessOptions& options,
                          const std::function<bool()>& keepWaiting = nullptr);
 

@@ -1,0 +1,97 @@
+// File information and directory search on POSIX, with the hidden/system/folder filtering of a
+// Windows directory search.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/stat_attributes.h"
+
+namespace tarvelo::platform {
+
+namespace {
+
+// Stats `name` in `dirFd`, following links; a dangling link reads as an empty plain file.
+bool StatFollowingLinks(int dirFd, const char* name, struct stat& st) {
+    if (fstatat(dirFd, name, &st, 0) == 0) {
+        return true;
+    }
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    st.st_mode = S_IFREG | (st.st_mode & 07777);
+    st.st_size = 0;
+    return true;
+}
+
+FileInfo MakeInfo(const std::string& fullPath, const std::string& name, const struct stat& st) {
+    FileInfo info;
+    info.name = name;
+    info.attributes = posix::AttributesFromStat(st, name);
+    if (posix::ArchiveBitFromStat(fullPath, st)) {
+        info.attributes |= faArchive;
+    }
+    info.size = info.IsDirectory() ? 0 : static_cast<uint64_t>(st.st_size);
+    info.mtime = st.st_mtim.tv_sec;
+    return info;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+std::optional<FileInfo> GetFileInfo(const std::string& path) {
+    struct stat st;
+    if (path.empty() || !StatFollowingLinks(AT_FDCWD, path.c_str(), st)) {
+        return std::nullopt;
+    }
+    return MakeInfo(path, posix::BaseName(path), st);
+}
+
+bool ListDirectory(const std::string& folder, uint32_t attributeMask,
+                   std::vector<FileInfo>& items) {
+    items.clear();
+    if (folder.empty()) {
+        return false;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) {
+        return false;
+    }
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    const uint32_t filtered = (faHidden | faSysFile | faVolumeID | faDirectory) & ~attributeMask;
+    const int dirFd = dirfd(dir.get());
+    while (dirent* entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat st;
+        if (!StatFollowingLinks(dirFd, entry->d_name, st)) {
+            continue;  // removed while we were listing
+        }
+        // Filter before reading the archive record, which costs a system call.
+        if ((posix::AttributesFromStat(st, name) & filtered) != 0) {
+            continue;
+        }
+        items.push_back(MakeInfo(prefix + name, name, st));
+    }
+    return true;
+}
+
+bool SetFileTime(const std::string& path, int64_t mtime) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtime);
+    times[1].tv_nsec = 0;
+    return !path.empty() && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+}  // namespace tarvelo::platform

@@ -1,0 +1,216 @@
+// Files and folders on POSIX: existence, creating folders, temporary files, atomic replacement,
+// copying, flushing and the program's own folder.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tarvelo::platform {
+
+namespace {
+
+// Closes a descriptor on scope exit, keeping errno of the failure that matters.
+class FdGuard {
+  public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) {
+            int error = errno;
+            close(fd_);
+            errno = error;
+        }
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded (a write error may show only here).
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The device of a path, or of its nearest existing parent for a path not created yet.
+bool DeviceOf(std::string path, dev_t& device) {
+    if (path.empty()) {
+        return false;
+    }
+    for (;;) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0) {
+            device = st.st_dev;
+            return true;
+        }
+        if (path == "/" || path == ".") {
+            return false;
+        }
+        size_t end = path.find_last_not_of('/');
+        size_t slash = end == std::string::npos ? 0 : path.rfind('/', end);
+        if (slash == std::string::npos) {
+            path = ".";
+        } else {
+            path = slash == 0 ? std::string("/") : path.substr(0, slash);
+        }
+    }
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == '/') {
+            continue;
+        }
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return FolderExists(path);
+}
+
+std::string TempFolder() {
+    const char* env = getenv("TMPDIR");
+    std::string folder = (env != nullptr && FolderExists(env)) ? env : "/tmp";
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+std::string CreateTempFile(const std::string& folder, const std::string& prefix) {
+    std::string base = folder.empty() ? TempFolder() : folder;
+    if (base.back() != '/') {
+        base += '/';
+    }
+    std::string pattern = base + prefix + "XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return std::string();
+    }
+    close(fd);
+    return pattern;
+}
+
+bool RenameReplace(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFileContents(const std::string& from, const std::string& to) {
+    FdGuard in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        return false;
+    }
+    FdGuard out(open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        return false;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = read(in.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (!WriteAll(out.get(), buffer, static_cast<size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && fsync(out.get()) == 0;
+    ok = out.Close() && ok;
+    if (!ok) {
+        int error = errno;
+        unlink(to.c_str());  // never leave a partial copy that looks complete
+        errno = error;
+    }
+    return ok;
+}
+
+bool SyncFile(const std::string& path) {
+    FdGuard fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() >= 0 && fsync(fd.get()) == 0;
+}
+
+bool SameFileSystem(const std::string& a, const std::string& b) {
+    dev_t deviceA = 0;
+    dev_t deviceB = 0;
+    return DeviceOf(a, deviceA) && DeviceOf(b, deviceB) && deviceA == deviceB;
+}
+
+std::string ProgramFolder() {
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string path(buffer, static_cast<size_t>(length));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool DeleteFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    // Like Windows, a read-only file is not deleted (POSIX would allow it in a writable folder).
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+bool RemoveFolder(const std::string& path) {
+    return !path.empty() && rmdir(path.c_str()) == 0;
+}
+
+}  // namespace tarvelo::platform

@@ -1,0 +1,20 @@
+// Shared by the POSIX files: turning stat results into Windows-style attribute bits.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tarvelo::platform::posix {
+
+// The last component of a path, ignoring trailing slashes ("/a/b/" gives "b").
+std::string BaseName(const std::string& path);
+
+// R, H and D bits from a stat result and the item's name (A is added by the caller).
+uint32_t AttributesFromStat(const struct stat& st, const std::string& name);
+
+// The archive attribute from an already known stat result, so listings stat only once.
+bool ArchiveBitFromStat(const std::string& path, const struct stat& st);
+
+}  // namespace tarvelo::platform::posix

@@ -1,0 +1,179 @@
+// Child processes and priority classes.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace tarvelo::platform {
+namespace {
+
+using test::TempDirTest;
+using test::WriteFile;
+
+ProcessResult Capture(const std::string& commandLine, const std::string& folder = "",
+                      PriorityClass priority = PriorityClass::Normal) {
+    ProcessOptions options;
+    options.commandLine = commandLine;
+    options.workingFolder = folder;
+    options.priority = priority;
+    options.captureOutput = true;
+    return RunProcess(options);
+}
+
+TEST(SplitCommandLineTest, BlanksQuotesAndEscapedQuotes) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        Args expected;
+    } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"7z a out.zip", {"7z", "a", "out.zip"}},
+        {"  rar   a\t\"my archive.rar\"  ", {"rar", "a", "my archive.rar"}},
+        {"prog \"\" x", {"prog", "", "x"}},
+        {"prog pre\"fix mid\"post", {"prog", "prefix midpost"}},
+        {"prog \\\"quoted\\\"", {"prog", "\"quoted\""}},
+        {"prog C:\\Data\\ x", {"prog", "C:\\Data\\", "x"}},
+        {"prog \"unclosed quote", {"prog", "unclosed quote"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, SplitCommandLine(c.line)) << c.line;
+    }
+}
+
+TEST(RunProcessTest, ExitCodeAndMergedOutput) {
+    auto result = Capture("/bin/sh -c \"echo out; echo err >&2; exit 3\"");
+    ASSERT_TRUE(result.started) << result.errorText;
+    EXPECT_EQ(3, result.exitCode);
+    EXPECT_EQ("out\nerr\n", result.output);
+
+    EXPECT_EQ(128 + 9, Capture("/bin/sh -c \"kill -9 $$\"").exitCode);
+
+    // Output larger than a pipe buffer must not block the child.
+    result = Capture("/usr/bin/head -c 300000 /dev/zero");
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ(300000u, result.output.size());
+
+    // Standard input is empty unless inherited.
+    EXPECT_EQ("", Capture("/bin/cat").output);
+}
+
+TEST(RunProcessTest, WithoutCaptureOutputIsNotCollected) {
+    ProcessOptions options;
+    options.commandLine = "/bin/true";
+    auto result = RunProcess(options);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ("", result.output);
+}
+
+class RunProcessFolderTest : public TempDirTest {};
+
+TEST_F(RunProcessFolderTest, RunsInTheWorkingFolderAndFindsProgramsOnPath) {
+    WriteFile(tmp / "marker.txt", "m");
+    auto result = Capture("ls", tmp.path());
+    ASSERT_TRUE(result.started) << result.errorText;
+    EXPECT_EQ("marker.txt\n", result.output);
+
+    result = Capture("pwd", tmp.path());
+    char* real = realpath(tmp.path().c_str(), nullptr);
+    EXPECT_EQ(std::string(real) + "\n", result.output);
+    free(real);
+}
+
+TEST_F(RunProcessFolderTest, StartFailuresAreNotExitCodes) {
+    struct Case {
+        const char* commandLine;
+        std::string folder;
+        const char* inError;
+    } cases[] = {
+        {"/no/such/program --x", "", "/no/such/program"},
+        {"no-such-program-tarvelo", "", "no-such-program-tarvelo"},
+        {"", "", "empty"},
+        {"/bin/true", tmp / "missing", "missing"},
+    };
+    for (const auto& c : cases) {
+        auto result = Capture(c.commandLine, c.folder);
+        EXPECT_FALSE(result.started) << c.commandLine;
+        EXPECT_EQ(-1, result.exitCode);
+        EXPECT_NE(std::string::npos, result.errorText.find(c.inError)) << result.errorText;
+    }
+    WriteFile(tmp / "not-executable", "#!/bin/sh\n");
+    EXPECT_FALSE(Capture(tmp / "not-executable").started);
+}
+
+TEST(RunProcessTest, KeepWaitingFalseStopsTheChild) {
+    int calls = 0;
+    auto start = std::chrono::steady_clock::now();
+    ProcessOptions options;
+    options.commandLine = "/bin/sh -c \"echo started; sleep 30; echo never\"";
+    options.captureOutput = true;
+    auto result = RunProcess(options, [&calls]() { return ++calls < 3; });
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(128 + SIGTERM, result.exitCode);
+    EXPECT_EQ(3, calls) << "not asked again once cancelled";
+    EXPECT_EQ("started\n", result.output);
+    EXPECT_LT(elapsed, std::chrono::seconds(10))
+        << "the sleep started by the shell was stopped too";
+}
+
+TEST(RunProcessTest, ChildIgnoringTermIsKilled) {
+    ProcessOptions options;
+    options.commandLine = "/bin/sh -c \"trap '' TERM; while :; do sleep 0.1; done\"";
+    auto result = RunProcess(options, []() { return false; });
+    EXPECT_EQ(128 + SIGKILL, result.exitCode);
+}
+
+// The nice value and policy of the child's child (fields 19 and 41 of its own stat).
+std::string ChildSchedule(PriorityClass priority) {
+    auto result =
+        Capture("/bin/sh -c \"sleep 0.05; cut -d' ' -f19,41 /proc/self/stat\"", "", priority);
+    return result.output;
+}
+
+TEST(RunProcessTest, ChildGetsThePriorityClass) {
+    EXPECT_EQ("19 5\n", ChildSchedule(PriorityClass::Idle));  // SCHED_IDLE is policy 5
+    EXPECT_EQ("0 0\n", ChildSchedule(PriorityClass::Normal));
+    if (geteuid() == 0) {
+        EXPECT_EQ("-10 0\n", ChildSchedule(PriorityClass::High));
+        EXPECT_EQ("-20 0\n", ChildSchedule(PriorityClass::RealTime));
+    } else {
+        EXPECT_TRUE(Capture("/bin/true", "", PriorityClass::RealTime).started)
+            << "a refused priority does not stop the start";
+    }
+}
+
+TEST(OwnPriorityTest, SetAndReadBackInAChildProcess) {
+    // A lowered priority cannot always be raised again: change it in a forked child only.
+    EXPECT_EXIT(
+        {
+            bool ok =
+                SetOwnPriority(PriorityClass::Idle) && GetOwnPriority() == PriorityClass::Idle;
+            if (geteuid() == 0) {
+                ok = ok && SetOwnPriority(PriorityClass::High) &&
+                     GetOwnPriority() == PriorityClass::High &&
+                     SetOwnPriority(PriorityClass::Normal) &&
+                     GetOwnPriority() == PriorityClass::Normal;
+            }
+            ok = ok && !SetOwnPriority(PriorityClass::Other);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(PriorityClass::Normal, GetOwnPriority());
+}
+
+TEST(ClockTest, MillisecondClockAdvances) {
+    uint32_t before = MillisecondClock();
+    usleep(30000);
+    uint32_t passed = MillisecondClock() - before;
+    EXPECT_GE(passed, 25u);
+    EXPECT_TRUE(IsWindowsNT());
+}
+
+}  // namespace
+}  // namespace tarvelo::platform
