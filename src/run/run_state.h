@@ -1,0 +1,36 @@
+// RunState: the flags, counters and lists of one run, shared by its phases.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace tarvelo::run {
+
+struct RunState {
+    bool Running = false;         // set when archiving starts, cleared by the completion
+    bool AbortRequested = false;  // Stop was pressed (or an external archiver failed)
+    bool Verifying = false;
+    bool Uploading = false;
+    bool Mailing = false;
+    bool CompletionDone = false;  // the completion has run for this run
+    int ErrorCount = 0;
+    int FtpErrorCount = 0;
+    int VerifyErrorCount = 0;
+    int ActiveCount = 0;
+    int InactiveCount = 0;
+    int FolderNumber = 0;  // active entries handed to an archiver so far
+    bool BaselineRun = false;
+    std::string RunDateStamp;   // replaces "%date%" in destination folders
+    std::string NameDateStamp;  // appended to archive names
+    std::time_t RunStartTime = 0;
+    std::vector<std::string> CreatedArchives;  // in creation order, without duplicates
+    std::vector<std::string> StoppedServices;
+    int ItemNumber = 0;  // current item of verification, e-mail and upload
+    int ItemTotal = 0;
+
+    // Adds a path to CreatedArchives unless it is there already.
+    void AddCreatedArchive(const std::string& path);
+};
+
+}  // namespace tarvelo::run
