@@ -1,0 +1,115 @@
+// Settings: the application settings (section "Application" of the settings file), loaded once
+// at start-up and written once at close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profile/key_value_store.h"
+
+namespace tarvelo {
+
+// Every member starts with the value used when its key is missing (see DefaultSettings() for
+// the few that depend on the machine). Members are named after their keys; the 7-Zip keys are
+// "7ZIPPath", "7ZIPFormat" and "7ZIPParameters".
+struct Settings {
+    // Archivers
+    std::string WinRARPath;
+    std::string WinRARFormat = "RAR";
+    std::string WinRARParameters = "-r -dh -m5 -s";
+    std::string SevenZipPath;
+    std::string SevenZipFormat = "7Z";
+    std::string SevenZipParameters = "-r -t7z";
+    std::string WinZipPath;
+    std::string WinZipFormat = "ZIP";
+    std::string WinZipParameters = "-ex -rp";
+
+    // Mail
+    std::string SMTPServer;
+    int32_t SMTPPort = 25;
+    bool SMTPAuthenticate = false;
+    std::string SMTPUser;
+    std::string SMTPPassword;  // in clear in memory; stored obscured
+    std::string SMTPEMail;
+
+    // Run results and logs
+    std::string SuccessSound;
+    std::string FailSound;
+    bool SaveLogs = true;
+    std::string LogFolder;  // the program's folder, with a trailing delimiter
+
+    // Archive naming
+    std::string DateFormat = "yyyy_mm_dd_hhnn";
+    std::string ReplaceInvalidCharacterWith = "_";
+    bool SpacesToUnderscores = true;
+    bool LowercaseFilenames = false;
+
+    // New folder entries
+    int32_t DefaultArchiveName = 0;        // 0 complete path, 1 last folder name
+    int32_t DefaultDestinationFolder = 0;  // 0 ask, 1 source folder, 2 its parent
+    std::string LastDestinationFolder;
+    std::vector<std::string> FolderMRU;  // recent destination folders, most recent first
+
+    // Start-up and behaviour
+    std::string DefaultStartupFolder;
+    std::string ShellTreeFolder;
+    bool DisableProfileChangedWarning = false;
+    bool NeverCheckForUpdates = false;
+    DateTime LastUpdateCheck{};  // missing: the time of loading
+    bool FirstTimeHelp = false;
+    bool DisplayHelp = false;
+
+    // Window layout
+    int32_t HorizontalSplitter = 0;
+    int32_t VerticalSplitter = 0;
+    bool LargeIcons = false;
+    bool SmallItems = false;
+    bool List = false;
+    bool Details = false;
+
+    // Recent profiles, most recent first
+    std::vector<std::string> ProfileMRU;
+};
+
+// The missing-key values on this machine: archiver paths point at the installed programs
+// (/usr/bin/7zz or /usr/bin/7z, a rar on PATH), LogFolder at the program's folder.
+Settings DefaultSettings();
+
+// The settings file: the settings as values plus the store they live in, so that keys owned by
+// other parts (the FTP sites, the profile defaults) survive a load and a save.
+class SettingsFile {
+  public:
+    // The name of the settings file inside its folder.
+    static constexpr const char* kFileName = "settings.kvs";
+    // Where the settings live: `explicitPath` when given, else $TARVELO_SETTINGS, else
+    // $XDG_CONFIG_HOME/tarvelo/settings.kvs, else $HOME/.config/tarvelo/settings.kvs.
+    static std::string LocateFile(const std::string& explicitPath = "");
+
+    // Loads the file (missing: every default) and reads every key into Values. Returns false
+    // with Error() naming the file and key when a file cannot be read or a value converted;
+    // Values then hold the defaults for what could not be read.
+    bool Load(const std::string& path);
+    // Writes the keys written at close (last destination, both recent lists, layout), then
+    // saves the store to disk. Returns false with Error() naming the file.
+    bool Save();
+
+    // Writes the keys the Preferences dialog changes on OK (into the store, not yet to disk).
+    void WritePreferences();
+
+    Settings Values;
+    KeyValueStore& Store() { return store_; }
+    const KeyValueStore& Store() const { return store_; }
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    KeyValueStore store_;
+    std::string path_;
+    std::string error_;
+};
+
+// The section of every application setting.
+inline constexpr const char* kApplicationSection = "Application";
+
+}  // namespace tarvelo
