@@ -1,0 +1,44 @@
+// Finding the end record, reading the central directory and rebuilding it from local headers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "zip/end_central.h"
+#include "zip/sorted_zip.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+class TZipStream;
+
+// Called once per record read or every 10,240 bytes scanned; may raise (cancel).
+using LoadProgress = std::function<void()>;
+
+// Searches the last min(size, 65,557) bytes for the end record (and a Zip64 end record through
+// its locator). False when there is none. An end record whose comment reaches exactly to the end
+// of the file is preferred over one found nearer the end inside a comment.
+bool FindEndCentral(TZipStream& stream, uint64_t fileSize, TEndCentral& end);
+
+// Reads end.TotalEntries central records starting at end.CentralOffset into `entries` (archive
+// order). False when a record cannot be read (after the one retry that assumes the previous
+// record's extra fields were not really there).
+bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
+                          TOEMConvert convert, TSortedZip& entries,
+                          const LoadProgress& progress = nullptr);
+
+// Rebuilds the directory by scanning for local headers from `startOffset`. Sets the end record
+// to disk 0, central offset at the end of the last entry's data and the count found. False when
+// no entry was found.
+bool RebuildFromLocalHeaders(TZipStream& stream, uint64_t fileSize, uint64_t startOffset,
+                             TOEMConvert convert, TSortedZip& entries, TEndCentral& end,
+                             const LoadProgress& progress = nullptr);
+
+// Parses the extra fields of a record: takes the Zip64 values for every classic field that holds
+// its all-ones marker (uncompressed, compressed, offset, disk, in that order) and returns the
+// other fields, unchanged and in order.
+std::string ApplyZip64Extra(const std::string& extra, TZipHeaderInfo& record, bool markerUncomp,
+                            bool markerComp, bool markerOffset, bool markerDisk);
+
+}  // namespace tarvelo::zip

@@ -1,0 +1,83 @@
+// Byte streams of the ZIP engine: the abstract TZipStream and the buffered file stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvelo::zip {
+
+// What the encoders and the writer write to and read from; an archive part, a temporary file or
+// (later) a memory block sit behind it.
+class TZipStream {
+  public:
+    virtual ~TZipStream() = default;
+    // Reads up to `size` bytes; returns the count, 0 at the end or after a read error.
+    virtual size_t Read(void* data, size_t size) = 0;
+    // Writes all bytes or raises ENotEnoughRoom.
+    virtual void Write(const void* data, size_t size) = 0;
+    virtual uint64_t Position() const = 0;
+    virtual void Seek(uint64_t position) = 0;
+    virtual uint64_t Size() = 0;
+
+    void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+    // Reads exactly `size` bytes; false when fewer were available.
+    bool ReadFully(void* data, size_t size);
+};
+
+// A file behind a read/write buffer (8,192 bytes by default). Write failures (disk full, file
+// size limit, I/O errors) raise ENotEnoughRoom; read errors end the data and set failed().
+class TLFNFileStream : public TZipStream {
+  public:
+    enum class Mode {
+        Read,      // existing file, read only
+        Create,    // create or truncate, read/write
+        ReadWrite  // existing file, read/write
+    };
+
+    explicit TLFNFileStream(size_t bufferSize = 8192);
+    ~TLFNFileStream() override;
+    TLFNFileStream(const TLFNFileStream&) = delete;
+    TLFNFileStream& operator=(const TLFNFileStream&) = delete;
+
+    // Opens the file; false (errno set) when it cannot be opened.
+    bool Open(const std::string& path, Mode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    bool failed() const { return failed_; }
+
+    size_t Read(void* data, size_t size) override;
+    using TZipStream::Write;
+    void Write(const void* data, size_t size) override;
+    uint64_t Position() const override { return position_; }
+    void Seek(uint64_t position) override;
+    uint64_t Size() override;
+
+    // Modification time of the open file (seconds since the epoch, UTC).
+    int64_t ModificationTime() const;
+
+    // Writes the buffer out; with `toDisk` also asks the system to put the data on disk.
+    void Flush(bool toDisk = false);
+    // Flushes (to disk when `sync`) and closes. Raises ENotEnoughRoom when the flush fails; the
+    // file is closed either way.
+    void Close(bool sync = false);
+    // Closes without flushing or raising (for clean-up paths).
+    void Abandon();
+
+  private:
+    void FlushWriteBuffer();
+    void DropReadBuffer();
+    void WriteRaw(const void* data, size_t size);
+
+    int fd_ = -1;
+    std::string path_;
+    std::vector<unsigned char> buffer_;
+    size_t readPos_ = 0;   // next unread byte in buffer_ (read mode)
+    size_t readEnd_ = 0;   // bytes valid in buffer_ (read mode)
+    size_t writeLen_ = 0;  // pending bytes in buffer_ (write mode)
+    uint64_t position_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace tarvelo::zip

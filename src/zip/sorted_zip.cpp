@@ -1,0 +1,146 @@
+// Ordering, insertion and look-up of TSortedZip lists.
+#include "zip/sorted_zip.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "zip/zip_exceptions.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+int CompareText(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+template <typename T>
+int CompareValues(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Compression percentage: how much smaller the data is than the file, 0 for empty files.
+int64_t Rate(const TZipHeaderInfo& r) {
+    if (r.UncompressedSize() == 0)
+        return 0;
+    return 100 - static_cast<int64_t>(static_cast<double>(r.CompressedSize()) * 100.0 /
+                                      static_cast<double>(r.UncompressedSize()));
+}
+
+}  // namespace
+
+TSortedZip::TSortedZip(TZipSortMode mode, bool refuseDuplicates)
+    : mode_(mode), refuseDuplicates_(refuseDuplicates) {}
+
+std::string TSortedZip::NameKey(const std::string& fullName) {
+    std::string key = fullName;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+int TSortedZip::Compare(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
+    switch (mode) {
+        case TZipSortMode::ByName:
+            return CompareText(a.FullName(), b.FullName());
+        case TZipSortMode::ByFileName:
+            return CompareText(a.FileName(), b.FileName());
+        case TZipSortMode::ByDirectoryName:
+            return CompareText(a.Folder(), b.Folder());
+        case TZipSortMode::ByDate:
+            return CompareValues(a.ModDateTime, b.ModDateTime);
+        case TZipSortMode::ByCompressedSize:
+            return CompareValues(a.CompressedSize(), b.CompressedSize());
+        case TZipSortMode::ByUnCompressedSize:
+            return CompareValues(a.UncompressedSize(), b.UncompressedSize());
+        case TZipSortMode::ByRate:
+            return CompareValues(Rate(a), Rate(b));
+        case TZipSortMode::ByNone:
+            if (a.DiskNumberStart() != b.DiskNumberStart()) {
+                return CompareValues(a.DiskNumberStart(), b.DiskNumberStart());
+            }
+            return CompareValues(a.RelativeOffset(), b.RelativeOffset());
+    }
+    return 0;
+}
+
+void TSortedZip::SetSortMode(TZipSortMode mode) {
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    sorted_ = false;
+}
+
+void TSortedZip::EnsureSorted() const {
+    if (sorted_)
+        return;
+    std::stable_sort(items_.begin(), items_.end(),
+                     [this](const auto& a, const auto& b) { return Compare(mode_, *a, *b) < 0; });
+    sorted_ = true;
+}
+
+const std::vector<TZipHeaderPtr>& TSortedZip::Items() const {
+    EnsureSorted();
+    return items_;
+}
+
+const TZipHeaderPtr& TSortedZip::operator[](size_t index) const {
+    if (index >= items_.size())
+        throw EListError::OutOfRange(static_cast<long long>(index));
+    EnsureSorted();
+    return items_[index];
+}
+
+void TSortedZip::IndexName(const TZipHeaderPtr& record) {
+    byName_.emplace(NameKey(record->FullName()), record);
+}
+
+bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
+    if (mode_ == TZipSortMode::ByName)
+        return FindByName(record.FullName()) != nullptr;
+    EnsureSorted();
+    auto it = std::lower_bound(items_.begin(), items_.end(), record,
+                               [this](const TZipHeaderPtr& a, const TZipHeaderInfo& b) {
+                                   return Compare(mode_, *a, b) < 0;
+                               });
+    return it != items_.end() && Compare(mode_, **it, record) == 0;
+}
+
+void TSortedZip::Add(TZipHeaderPtr record) {
+    if (refuseDuplicates_ && Contains(*record))
+        throw EListError::Duplicate();
+    IndexName(record);
+    // Records mostly arrive in order (offsets grow); appending keeps that case O(1), any other
+    // arrival just marks the list for a stable sort on the next ordered access.
+    if (sorted_ && !items_.empty() && Compare(mode_, *items_.back(), *record) > 0) {
+        sorted_ = false;
+    }
+    items_.push_back(std::move(record));
+}
+
+void TSortedZip::Append(TZipHeaderPtr record) {
+    IndexName(record);
+    items_.push_back(std::move(record));
+}
+
+void TSortedZip::Clear() {
+    items_.clear();
+    byName_.clear();
+    sorted_ = true;
+}
+
+TZipHeaderPtr TSortedZip::FindByName(const std::string& fullName) const {
+    auto it = byName_.find(NameKey(fullName));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+}  // namespace tarvelo::zip

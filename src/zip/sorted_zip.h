@@ -1,0 +1,62 @@
+// TSortedZip: a list of entry records kept in the order of a TZipSortMode.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zip/zip_header_info.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+using TZipHeaderPtr = std::shared_ptr<TZipHeaderInfo>;
+
+class TSortedZip {
+  public:
+    explicit TSortedZip(TZipSortMode mode = TZipSortMode::ByNone, bool refuseDuplicates = false);
+
+    // Orders two records by `mode`: negative, 0 or positive.
+    static int Compare(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b);
+    // The ByName key: folder plus name, lower-cased.
+    static std::string NameKey(const std::string& fullName);
+
+    TZipSortMode SortMode() const { return mode_; }
+    // Re-sorts the list (stable) by another mode.
+    void SetSortMode(TZipSortMode mode);
+
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    // The record at `index` in sort order; out of range raises EListError "Index %d is out of
+    // range".
+    const TZipHeaderPtr& operator[](size_t index) const;
+    const std::vector<TZipHeaderPtr>& Items() const;
+
+    // Inserts the record at its sorted position (binary search). With duplicates refused, a record
+    // whose key is already present raises EListError "Duplicate Object index".
+    void Add(TZipHeaderPtr record);
+    // Appends without sorting or duplicate check (an archive's directory in its own order).
+    void Append(TZipHeaderPtr record);
+    void Clear();
+
+    // The record whose folder plus name equals `fullName` (letter case ignored), or null.
+    TZipHeaderPtr FindByName(const std::string& fullName) const;
+    // True when a record with the same key under the list's mode is present.
+    bool Contains(const TZipHeaderInfo& record) const;
+
+  private:
+    void EnsureSorted() const;
+    void IndexName(const TZipHeaderPtr& record);
+
+    TZipSortMode mode_;
+    bool refuseDuplicates_;
+    mutable std::vector<TZipHeaderPtr> items_;
+    mutable bool sorted_ = true;
+    // Lower-cased full name -> first record with it; kept for every list so that name look-ups
+    // and the duplicate check stay fast with 100,000 entries.
+    std::unordered_map<std::string, TZipHeaderPtr> byName_;
+};
+
+}  // namespace tarvelo::zip

@@ -1,0 +1,122 @@
+// TZipHeaderInfo: one archive entry in memory, with the encoders of its local and central headers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+class TZipStream;
+
+// The Zip64 extended information of an entry as the encoders write it: which values overflow
+// their classic fields decides which of these are present.
+struct TZip64Block {
+    uint16_t HeaderId = kZip64ExtraId;
+    uint16_t DataSize = 0;
+    uint64_t UncompressedSize = 0;
+    uint64_t CompressedSize = 0;
+    uint64_t RelativeOffset = 0;
+    uint32_t DiskNumberStart = 0;
+};
+
+// True when a 64-bit size or offset must go to a Zip64 field (high half set, or all ones).
+inline bool Overflows32(uint64_t value) {
+    return value >= kMarker32;
+}
+
+class TZipHeaderInfo {
+  public:
+    TZipHeaderInfo() = default;
+    // Records are copied field by field, comment and carried extra fields included.
+    void Assign(const TZipHeaderInfo& other) { *this = other; }
+
+    // Classic header fields.
+    uint16_t VersionMadeBy = kVersionMadeBy;
+    uint16_t VersionNeeded = kVersionNeededDefault;  // recomputed at every write
+    uint16_t Flags = 0;
+    uint16_t CompressionMethod = kMethodDeflated;
+    uint32_t ModDateTime = 0;  // MS-DOS local date (high 16 bits) and time (low 16 bits)
+    uint32_t CRC32 = 0xFFFFFFFFu;
+    uint16_t CentralExtraLength = 0;  // extra bytes of the central record read from an archive
+    uint16_t LocalExtraLength = 0;    // extra bytes of the local header (kept entries)
+    uint16_t InternalAttributes = 1;
+    uint32_t ExternalAttributes = 0x20;
+    int64_t CentralPosition = -1;  // where the central record lay in the archive it came from
+
+    // Working marks of the reader and tester.
+    bool Selected = false;
+    bool Processed = false;
+    bool MarkedForDeletion = false;
+    TOEMConvert OEMConvert = TOEMConvert::oemAlways;
+
+    // Central extra fields of an entry read from an archive, without any Zip64 field; written
+    // again, in their order, when the entry is carried over.
+    std::string CarriedCentralExtra;
+    // The entry comment (empty when none).
+    std::string FileComment;
+
+    // Sizes, offset and disk number as 64/32-bit values; the encoders decide between the classic
+    // field and the Zip64 one.
+    uint64_t CompressedSize() const { return compressedSize_; }
+    void SetCompressedSize(uint64_t v) { compressedSize_ = v; }
+    uint64_t UncompressedSize() const { return uncompressedSize_; }
+    void SetUncompressedSize(uint64_t v) { uncompressedSize_ = v; }
+    uint64_t RelativeOffset() const { return relativeOffset_; }
+    void SetRelativeOffset(uint64_t v) { relativeOffset_ = v; }
+    uint32_t DiskNumberStart() const { return diskNumberStart_; }
+    void SetDiskNumberStart(uint32_t v) { diskNumberStart_ = v; }
+
+    // Name without folder (empty for a folder entry) and folder with a trailing delimiter.
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Folder() const { return folder_; }
+    void SetFileName(const std::string& name) { fileName_ = name; }
+    void SetFolder(const std::string& folder) { folder_ = folder; }
+    // Splits a full name at its last delimiter into folder and file name.
+    void SetFullName(const std::string& fullName);
+    std::string FullName() const { return folder_ + fileName_; }
+    uint16_t FileNameLength() const {
+        return static_cast<uint16_t>(folder_.size() + fileName_.size());
+    }
+    bool IsFolderEntry() const { return fileName_.empty(); }
+    bool IsEncrypted() const { return (Flags & kFlagEncrypted) != 0; }
+
+    // The local header reserves a Zip64 size field even when the sizes turn out to fit, so that
+    // the rewrite after the data keeps the header's length (set for sources near 4 GiB).
+    bool ReserveZip64Sizes = false;
+
+    // The Zip64 block the next local / central header would carry (DataSize 0: none).
+    TZip64Block LocalZip64() const;
+    TZip64Block CentralZip64() const;
+
+  private:
+    uint64_t compressedSize_ = 0;
+    uint64_t uncompressedSize_ = 0;
+    uint64_t relativeOffset_ = 0;
+    uint32_t diskNumberStart_ = 0;
+    std::string fileName_;
+    std::string folder_;
+};
+
+// The bytes of the local header (signature to extra field). `localExtra` is written after the
+// Zip64 field and must be LocalExtraLength bytes long (kept entries); empty for new entries.
+std::string EncodeLocalHeader(const TZipHeaderInfo& record, const std::string& localExtra = {});
+
+// The bytes of the central directory header, carried extra fields and comment included.
+std::string EncodeCentralHeader(const TZipHeaderInfo& record);
+
+// Writes the local header at the stream's current position, first setting the record's local
+// header offset to that position.
+void WriteLocalHeader(TZipHeaderInfo& record, TZipStream& stream,
+                      const std::string& localExtra = {});
+
+// Writes the central directory header at the stream's current position.
+void WriteCentralHeader(const TZipHeaderInfo& record, TZipStream& stream);
+
+// Removes every field with header ID 1 (Zip64) from a block of extra fields; a malformed tail is
+// dropped.
+std::string StripZip64Fields(const std::string& extra);
+
+}  // namespace tarvelo::zip

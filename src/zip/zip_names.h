@@ -1,0 +1,25 @@
+// Entry names on disk and in memory: "/" and UTF-8 flag on disk, the native delimiter in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+// The bytes stored for an in-memory name (folder + file name): delimiters become "/"; a pure
+// ASCII name is stored as it is, any other name as UTF-8 with general-purpose bit 11 set in
+// `flags` (the bit is cleared for ASCII names).
+std::string EncodeEntryName(const std::string& name, uint16_t& flags);
+
+// The in-memory name of stored bytes: bit 11 means UTF-8; a name made on host 0 (MS-DOS) without
+// bit 11 is CP437 and converted to UTF-8 unless `convert` is oemNever; other hosts are taken as
+// they are. "/" becomes the native delimiter.
+std::string DecodeEntryName(const std::string& stored, uint16_t flags, uint16_t versionMadeBy,
+                            TOEMConvert convert);
+
+// True when every byte is 7-bit ASCII.
+bool IsAscii(const std::string& text);
+
+}  // namespace tarvelo::zip

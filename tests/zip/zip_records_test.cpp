@@ -1,0 +1,303 @@
+// Records, encoders, directory loading and the traditional cipher, checked against real tools.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "support/test_support.h"
+#include "zip/byte_io.h"
+#include "zip/directory_loader.h"
+#include "zip/dos_time.h"
+#include "zip/end_central.h"
+#include "zip/lfn_file_stream.h"
+#include "zip/sorted_zip.h"
+#include "zip/zip_crypto.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_header_info.h"
+#include "zip/zip_reader.h"
+
+using namespace tarvelo::zip;
+using namespace tarvelo::test;
+
+namespace {
+
+uint16_t U16At(const std::string& s, size_t pos) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[pos]) |
+                                 (static_cast<uint8_t>(s[pos + 1]) << 8));
+}
+uint32_t U32At(const std::string& s, size_t pos) {
+    return U16At(s, pos) | (uint32_t{U16At(s, pos + 2)} << 16);
+}
+
+// Builds a stored (optionally encrypted) single-entry archive with the encoders alone.
+std::string HandMadeArchive(const std::string& name, const std::string& data,
+                            const std::string& password, const std::string& comment) {
+    TZipHeaderInfo r;
+    r.SetFullName(name);
+    r.CompressionMethod = kMethodStored;
+    r.ModDateTime = UnixToDosDateTime(1700000000);
+    r.CRC32 = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    std::string payload = data;
+    if (!password.empty()) {
+        r.Flags |= kFlagEncrypted;
+        TZipCrypto c(password);
+        std::string header = "0123456789";
+        header.push_back(static_cast<char>(r.CRC32 >> 16));
+        header.push_back(static_cast<char>(r.CRC32 >> 24));
+        payload = header + data;
+        c.Encrypt(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    }
+    r.SetUncompressedSize(data.size());
+    r.SetCompressedSize(payload.size());
+    r.SetRelativeOffset(0);
+    std::string out = EncodeLocalHeader(r) + payload;
+    TEndCentral end;
+    end.CentralOffset = out.size();
+    std::string central = EncodeCentralHeader(r);
+    out += central;
+    end.CentralSize = central.size();
+    end.TotalEntries = end.EntriesOnDisk = 1;
+    end.SetComment(comment);
+    out += end.Encode(out.size());
+    return out;
+}
+
+}  // namespace
+
+TEST(ZipCrypto, EncryptThenDecryptRestoresBytesAndDiffersFromPlain) {
+    std::string plain = RandomBytes(1000, 7);
+    std::string buf = plain;
+    TZipCrypto enc("secret");
+    enc.Encrypt(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
+    EXPECT_NE(buf, plain);
+    TZipCrypto dec("secret");
+    dec.Decrypt(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
+    EXPECT_EQ(buf, plain);
+}
+
+class HandMadeArchiveTest : public TempDirTest {};
+
+TEST_F(HandMadeArchiveTest, EncodersAndCipherAreAcceptedByRealTools) {
+    std::string path = tmp / "hand.zip";
+    WriteFile(path, HandMadeArchive("dir/héllo.txt", "hello world\n", "pw", "a comment"));
+    auto t = RunShell("unzip -P pw -t " + ShellQuote(path));
+    EXPECT_EQ(t.exitCode, 0) << t.output;
+    auto p =
+        RunShell(SystemPython() + " -c " +
+                 ShellQuote("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                            "i=z.infolist()[0]; print(i.filename, z.read(i, pwd=b'pw').decode(), "
+                            "z.comment.decode(), sep='|')") +
+                 " " + ShellQuote(path));
+    EXPECT_EQ(p.exitCode, 0) << p.output;
+    EXPECT_EQ(p.output, "dir/héllo.txt|hello world\n|a comment\n");
+    auto wrong = RunShell("unzip -P wrong -t " + ShellQuote(path));
+    EXPECT_NE(wrong.exitCode, 0);
+}
+
+TEST(ZipRecords, SmallEntryHasNoZip64AndVersion20) {
+    TZipHeaderInfo r;
+    r.SetFullName("a/b.txt");
+    r.SetCompressedSize(10);
+    r.SetUncompressedSize(20);
+    r.SetRelativeOffset(0xFFFFFFFEu);
+    std::string local = EncodeLocalHeader(r);
+    EXPECT_EQ(U16At(local, 4), 20);
+    EXPECT_EQ(U16At(local, 28), 0);  // extra length
+    std::string central = EncodeCentralHeader(r);
+    EXPECT_EQ(U16At(central, 6), 20);
+    EXPECT_EQ(U16At(central, 30), 0);
+    EXPECT_EQ(U32At(central, 42), 0xFFFFFFFEu);
+    EXPECT_EQ(U16At(central, 4), 0x002D);  // made by 4.5, host 0
+}
+
+TEST(ZipRecords, LargeEntryCarriesZip64InBothHeaders) {
+    struct Case {
+        uint64_t comp, uncomp, offset;
+        uint16_t localData, centralData;
+    };
+    const Case cases[] = {
+        {5ull << 30, 6ull << 30, 100, 16, 16},      // both sizes
+        {0xFFFFFFFFull, 0xFFFFFFFFull, 0, 16, 16},  // all-ones goes to Zip64 as well
+        {10, 20, 0x100000000ull, 8, 8},             // only the offset
+        {0x100000010ull, 0xFFFFFFF0ull, 0, 8, 8},   // only the compressed size
+    };
+    for (const auto& c : cases) {
+        TZipHeaderInfo r;
+        r.SetFullName("big.bin");
+        r.SetCompressedSize(c.comp);
+        r.SetUncompressedSize(c.uncomp);
+        r.SetRelativeOffset(c.offset);
+        std::string local = EncodeLocalHeader(r);
+        EXPECT_EQ(U16At(local, 4), 45);
+        EXPECT_EQ(U16At(local, 28), 4 + c.localData);
+        EXPECT_EQ(U16At(local, 30 + 7), kZip64ExtraId);
+        EXPECT_EQ(U16At(local, 30 + 7 + 2), c.localData);
+        std::string central = EncodeCentralHeader(r);
+        EXPECT_EQ(U16At(central, 6), 45);
+        EXPECT_EQ(U16At(central, 30), 4 + c.centralData);
+        // Reading back through the Zip64 field yields the 64-bit values.
+        TZipHeaderInfo back;
+        std::string extra = central.substr(46 + 7, U16At(central, 30));
+        ApplyZip64Extra(extra, back, U32At(central, 24) == kMarker32,
+                        U32At(central, 20) == kMarker32, U32At(central, 42) == kMarker32, false);
+        if (U32At(central, 24) == kMarker32) {
+            EXPECT_EQ(back.UncompressedSize(), c.uncomp);
+        }
+        if (U32At(central, 20) == kMarker32) {
+            EXPECT_EQ(back.CompressedSize(), c.comp);
+        }
+        if (U32At(central, 42) == kMarker32) {
+            EXPECT_EQ(back.RelativeOffset(), c.offset);
+        }
+    }
+}
+
+TEST(ZipRecords, CarriedExtraFieldsKeepOrderWithoutOldZip64) {
+    std::string extra;
+    ByteWriter w(extra);
+    w.U16(0x5455);
+    w.U16(5);
+    w.U8(1);
+    w.U32(1234);  // extended timestamp
+    w.U16(1);
+    w.U16(8);
+    w.U64(77);  // old Zip64 field
+    w.U16(0x7875);
+    w.U16(3);
+    w.U8(1);
+    w.U8(0);
+    w.U8(0);  // unix uid/gid (short)
+    std::string stripped = StripZip64Fields(extra);
+    EXPECT_EQ(stripped.size(), 9u + 7u);
+    EXPECT_EQ(U16At(stripped, 0), 0x5455);
+    EXPECT_EQ(U16At(stripped, 9), 0x7875);
+}
+
+TEST(ZipRecords, EndRecordSwitchesToZip64ByCount) {
+    TEndCentral end;
+    end.TotalEntries = end.EntriesOnDisk = 65534;
+    EXPECT_FALSE(end.NeedsZip64());
+    EXPECT_EQ(end.Encode(0).size(), 22u);
+    end.TotalEntries = end.EntriesOnDisk = 70000;
+    ASSERT_TRUE(end.NeedsZip64());
+    std::string bytes = end.Encode(1000);
+    ASSERT_EQ(bytes.size(), 56u + 20u + 22u);
+    EXPECT_EQ(U32At(bytes, 0), kZip64EndSignature);
+    EXPECT_EQ(U32At(bytes, 56), kZip64LocatorSignature);
+    EXPECT_EQ(U32At(bytes, 56 + 8), 1000u);  // offset of the Zip64 record
+    EXPECT_EQ(U32At(bytes, 56 + 16), 1u);    // total disks
+    EXPECT_EQ(U16At(bytes, 76 + 8), 0xFFFF);
+    EXPECT_EQ(U16At(bytes, 76 + 10), 0xFFFF);
+}
+
+TEST(ZipRecords, CommentModifiedFlagComparesAsCStrings) {
+    TEndCentral end;
+    end.SetComment("");
+    EXPECT_FALSE(end.Modified);
+    end.SetComment(std::string("x\0y", 3));
+    EXPECT_TRUE(end.Modified);
+    end.Modified = false;
+    end.SetComment(std::string("x\0z", 3));
+    EXPECT_FALSE(end.Modified);
+}
+
+TEST(ZipRecords, SortedListOrdersRefusesDuplicatesAndFindsNames) {
+    TSortedZip byName(TZipSortMode::ByName, true);
+    for (const char* n : {"b/x.txt", "A/y.txt", "c.txt"}) {
+        auto r = std::make_shared<TZipHeaderInfo>();
+        r->SetFullName(n);
+        byName.Add(r);
+    }
+    auto dup = std::make_shared<TZipHeaderInfo>();
+    dup->SetFullName("C.TXT");
+    EXPECT_THROW(byName.Add(dup), EListError);
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_EQ(byName[0]->FullName(), "A/y.txt");
+    EXPECT_EQ(byName[2]->FullName(), "c.txt");
+    EXPECT_NE(byName.FindByName("B/X.TXT"), nullptr);
+    try {
+        (void)byName[5];
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), "Index 5 is out of range");
+    }
+}
+
+TEST(DosTime, RoundTripHasTwoSecondGrainAndClampsOldDates) {
+    int64_t t = 1700000001;  // odd second
+    EXPECT_EQ(DosDateTimeToUnix(UnixToDosDateTime(t)), t - 1);
+    EXPECT_EQ(UnixToDosDateTime(0), (1u << 5 | 1u) << 16);
+    // Month 0, day 0, hour 31 are clamped.
+    uint32_t bad = ((10u << 9) | (0u << 5) | 0u) << 16 | (31u << 11);
+    EXPECT_EQ(ClampDosDateTime(bad), (((10u << 9) | (1u << 5) | 1u) << 16) | (23u << 11));
+}
+
+class DirectoryLoadTest : public TempDirTest {};
+
+TEST_F(DirectoryLoadTest, LoadsArchivesOfRealTools) {
+    WriteFile(tmp / "src/a.txt", "alpha");
+    WriteFile(tmp / "src/sub/b b.txt", std::string(5000, 'b'));
+    std::string zipPath = tmp / "info.zip";
+    WriteFile(tmp / "comment.txt", "the comment\n");
+    auto r = RunShell("cd " + ShellQuote(tmp / "src") + " && zip -q -r -z " + ShellQuote(zipPath) +
+                      " . < " + ShellQuote(tmp / "comment.txt"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    TZipReader reader;
+    reader.SetZipName(zipPath);
+    reader.LoadDirectory();
+    ASSERT_EQ(reader.EntryCount(), 3);  // a.txt, sub/, sub/b b.txt
+    EXPECT_EQ(reader.ArchiveComment(), "the comment");
+    bool sawB = false;
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+        if (reader.EntryName(i) == "sub/b b.txt") {
+            sawB = true;
+            EXPECT_EQ(reader.Entry(i).UncompressedSize(), 5000u);
+            EXPECT_FALSE(reader.Entry(i).CarriedCentralExtra.empty());  // Info-ZIP's UT/ux
+        }
+    }
+    EXPECT_TRUE(sawB);
+}
+
+TEST_F(DirectoryLoadTest, EmptyFileNonZipAndDamagedDirectory) {
+    WriteFile(tmp / "empty.zip", "");
+    TZipReader reader;
+    reader.SetZipName(tmp / "empty.zip");
+    reader.LoadDirectory();
+    EXPECT_EQ(reader.EntryCount(), 0);
+
+    WriteFile(tmp / "text.zip", std::string(1000, 'x'));
+    reader.SetZipName(tmp / "text.zip");
+    EXPECT_NO_THROW(reader.LoadDirectory());  // incomplete, no handler: swallowed
+    EXPECT_EQ(reader.EntryCount(), 0);
+    reader.IncompleteZipMode = TIncompleteZipMode::izAssumeNotAZip;
+    reader.OnInCompleteZip = [](TZipReader&, TIncompleteZipMode&) {};
+    EXPECT_THROW(reader.LoadDirectory(), ENotAZipFile);
+
+    // A central directory pointing at garbage is rebuilt from the local headers.
+    std::string good = HandMadeArchive("x.txt", "data", "", "");
+    std::string damaged = good;
+    size_t centralAt = good.find("PK\x01\x02");
+    damaged[centralAt + 1] = 'X';
+    WriteFile(tmp / "damaged.zip", damaged);
+    TZipReader r2;
+    r2.SetZipName(tmp / "damaged.zip");
+    r2.LoadDirectory();
+    ASSERT_EQ(r2.EntryCount(), 1);
+    EXPECT_EQ(r2.EntryName(0), "x.txt");
+    EXPECT_EQ(r2.Entry(0).CompressedSize(), 4u);
+}
+
+TEST_F(DirectoryLoadTest, LongCommentIsFoundAndFurtherRecordIsNot) {
+    std::string withMax = HandMadeArchive("x.txt", "data", "", std::string(65535, 'c'));
+    WriteFile(tmp / "max.zip", withMax);
+    TZipReader reader;
+    reader.SetZipName(tmp / "max.zip");
+    reader.LoadDirectory();
+    EXPECT_EQ(reader.EntryCount(), 1);
+    // One byte more after the comment puts the end record out of reach.
+    WriteFile(tmp / "far.zip", withMax + "!");
+    reader.SetZipName(tmp / "far.zip");
+    reader.IncompleteZipMode = TIncompleteZipMode::izAssumeNotAZip;
+    reader.OnInCompleteZip = [](TZipReader&, TIncompleteZipMode&) {};
+    EXPECT_THROW(reader.LoadDirectory(), ENotAZipFile);
+}
