@@ -1,0 +1,298 @@
+// FtpClient over libcurl: one easy handle keeps the control connection between operations.
+#include "delivery/curl_ftp_client.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "delivery/curl_global.h"
+
+namespace tarvelo::delivery {
+
+namespace {
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+std::string Upper(std::string text) {
+    for (auto& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+CurlFtpClient::CurlFtpClient() {
+    EnsureCurlInitialised();
+    curl_ = curl_easy_init();
+}
+
+CurlFtpClient::~CurlFtpClient() {
+    if (curl_ != nullptr) {
+        curl_easy_cleanup(curl_);
+    }
+}
+
+void CurlFtpClient::Status(const std::string& text) {
+    if (events_.status) {
+        events_.status(filter_.Filter(text));
+    }
+}
+
+void CurlFtpClient::ResetHandle() {
+    // Cleaning up the handle closes its cached control connection, saying QUIT when it is alive.
+    if (curl_ != nullptr) {
+        curl_easy_cleanup(curl_);
+    }
+    curl_ = curl_easy_init();
+    connected_ = false;
+}
+
+int CurlFtpClient::DebugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+    auto* client = static_cast<CurlFtpClient*>(self);
+    std::string text(data, size);
+    if (type == CURLINFO_HEADER_IN) {
+        client->OnIncomingLine(text);
+    } else if (type == CURLINFO_HEADER_OUT) {
+        client->OnOutgoingLine(StripLineEnd(text));
+    }
+    return 0;
+}
+
+void CurlFtpClient::OnOutgoingLine(const std::string& line) {
+    // Only the command word is kept: arguments of USER/PASS never leave this function.
+    std::string command = Upper(line.substr(0, line.find(' ')));
+    lastCommand_ = command;
+    lastCommandReply_ = 0;
+    if (command == "USER") {
+        phase_ = Phase::AfterUser;
+    } else if (command == "PASS") {
+        phase_ = Phase::AfterPass;
+    } else {
+        phase_ = Phase::Other;
+    }
+    // Anything sent ends the greeting, which therefore may only be reported once.
+}
+
+void CurlFtpClient::OnIncomingLine(const std::string& line) {
+    if (!reply_.Add(line)) {
+        return;
+    }
+    const std::string text = filter_.Filter(reply_.Text());
+    const int code = reply_.Code();
+    lastCommandReply_ = code;
+    lastReplyText_ = text;
+    if (phase_ == Phase::Greeting && lastCommand_.empty()) {
+        if (events_.bannerBeforeLogin) {
+            events_.bannerBeforeLogin(text);
+        }
+    } else if (phase_ == Phase::AfterPass || (phase_ == Phase::AfterUser && code != 331)) {
+        // The reply that settles the login: 230 when accepted, 530 and friends when refused.
+        if (events_.bannerAfterLogin) {
+            events_.bannerAfterLogin(text);
+        }
+        phase_ = Phase::Other;
+    }
+}
+
+int CurlFtpClient::ProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t,
+                                    curl_off_t ulNow) {
+    auto* client = static_cast<CurlFtpClient*>(self);
+    if (client->abort_) {
+        return 1;  // makes libcurl end the transfer with CURLE_ABORTED_BY_CALLBACK
+    }
+    if (client->upload_ != nullptr && ulNow != client->lastWork_) {
+        client->lastWork_ = ulNow;
+        if (client->events_.work) {
+            client->events_.work(ulNow);
+        }
+    }
+    return 0;
+}
+
+size_t CurlFtpClient::ReadCallback(char* buffer, size_t size, size_t count, void* self) {
+    auto* client = static_cast<CurlFtpClient*>(self);
+    size_t n = std::fread(buffer, 1, size * count, client->upload_);
+    if (n == 0 && std::ferror(client->upload_)) {
+        return CURL_READFUNC_ABORT;
+    }
+    return n;
+}
+
+bool CurlFtpClient::Perform(const std::string& fileName, std::string& error) {
+    if (curl_ == nullptr) {
+        error = "libcurl could not be initialised";
+        return false;
+    }
+    std::unique_ptr<CURLU, UrlFree> url(curl_url());
+    std::string portText = std::to_string(login_.port);
+    // Building the URL from parts lets libcurl validate the host and encode the file name, so
+    // neither can smuggle a different server, user or path into the request.
+    if (curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, login_.host.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PORT, portText.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PATH, ("/" + fileName).c_str(), CURLU_URLENCODE) !=
+            CURLUE_OK) {
+        error = "Invalid FTP server name or port: \"" + login_.host + "\" port " + portText;
+        return false;
+    }
+    curl_easy_setopt(curl_, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl_, CURLOPT_USERNAME, login_.user.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PASSWORD, login_.password.c_str());
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
+    // Names are relative to the folder chosen by ChangeDir; libcurl must not CWD on its own.
+    curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    // Use TLS when the server offers it, plain FTP otherwise.
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, timeouts_.connectSeconds);
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts_.responseSeconds);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, timeouts_.stallSeconds);
+    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &CurlFtpClient::DebugCallback);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlFtpClient::ProgressCallback);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    errorBuffer_[0] = '\0';
+    reply_.Clear();
+    lastCommandReply_ = 0;
+    lastReplyText_.clear();
+
+    CURLcode rc = curl_easy_perform(curl_);
+    curl_easy_setopt(curl_, CURLOPT_CURLU, nullptr);
+    if (rc == CURLE_OK) {
+        return true;
+    }
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        error = "Transfer aborted";
+    } else {
+        error = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(rc);
+        while (!error.empty() && error.back() == '\n') {
+            error.pop_back();
+        }
+    }
+    error = filter_.Filter(error);
+    // After a failure libcurl keeps the control connection only when it is still usable.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD) {
+        connected_ = false;
+    }
+    return false;
+}
+
+bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
+    if (connected_) {
+        Disconnect();
+    }
+    ResetHandle();
+    login_ = login;
+    filter_ = SecretFilter();
+    filter_.AddSecret(login.password);
+    abort_ = false;
+    phase_ = Phase::Greeting;
+    lastCommand_.clear();
+    Status("Connecting to " + login.host + ":" + std::to_string(login.port));
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    if (!Perform("", error)) {
+        connected_ = false;
+        Status("Connection failed: " + error);
+        return false;
+    }
+    connected_ = true;
+    Status("Connected.");
+    return true;
+}
+
+bool CurlFtpClient::ChangeDir(const std::string& folder, std::string& error) {
+    if (!connected_) {
+        error = "Not connected";
+        return false;
+    }
+    if (HasLineBreak(folder)) {
+        // A line break would let the folder text add commands of its own.
+        error = "The remote folder holds a line break";
+        Status("CWD refused: " + error);
+        return false;
+    }
+    std::unique_ptr<curl_slist, SlistFree> quote(
+        curl_slist_append(nullptr, ("CWD " + folder).c_str()));
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, quote.get());
+    bool performed = Perform("", error);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    int code = lastCommand_ == "CWD" ? lastCommandReply_ : 0;
+    if (code == 200 || code == 250) {
+        return true;
+    }
+    if (performed || code != 0) {
+        error = lastReplyText_.empty() ? "no reply to CWD" : lastReplyText_;
+    }
+    Status("CWD failed: " + error);
+    return false;
+}
+
+bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteName,
+                        std::string& error) {
+    if (!connected_) {
+        error = "Not connected";
+        return false;
+    }
+    upload_ = std::fopen(localPath.c_str(), "rb");
+    if (upload_ == nullptr) {
+        error = "Cannot open " + localPath;
+        return false;
+    }
+    struct stat info {};
+    // Only a regular file has a size to announce; -1 lets libcurl read until the end.
+    int64_t size = fstat(fileno(upload_), &info) == 0 && S_ISREG(info.st_mode)
+                       ? static_cast<int64_t>(info.st_size)
+                       : -1;
+    lastWork_ = -1;
+    if (events_.workBegin) {
+        events_.workBegin(size);
+    }
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl_, CURLOPT_APPEND, 0L);
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlFtpClient::ReadCallback);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+    bool ok = Perform(remoteName, error);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    std::fclose(upload_);
+    upload_ = nullptr;
+    if (!ok) {
+        Status("Transfer of " + remoteName + " failed: " + error);
+    }
+    return ok;
+}
+
+void CurlFtpClient::Disconnect() {
+    if (connected_) {
+        ResetHandle();
+        Status("Disconnected.");
+    }
+    connected_ = false;
+}
+
+}  // namespace tarvelo::delivery

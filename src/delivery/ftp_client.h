@@ -1,0 +1,51 @@
+// The FTP client the upload talks to: connect with login, change folder, store, abort.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "delivery/transfer_timeouts.h"
+
+namespace tarvelo::delivery {
+
+struct FtpLogin {
+    std::string host;
+    int port = 21;
+    std::string user;
+    std::string password;
+};
+
+// Events fire on the thread that runs the operation. Texts never hold a password.
+struct FtpClientEvents {
+    std::function<void(const std::string&)> status;             // connection states, failures
+    std::function<void(const std::string&)> bannerBeforeLogin;  // the server's greeting
+    std::function<void(const std::string&)> bannerAfterLogin;   // the reply to the login
+    std::function<void(int64_t)> workBegin;                     // size of the file being stored
+    std::function<void(int64_t)> work;                          // bytes stored so far
+};
+
+class FtpClient {
+  public:
+    virtual ~FtpClient() = default;
+
+    virtual void SetEvents(FtpClientEvents events) = 0;
+    virtual void SetTimeouts(const TransferTimeouts& timeouts) = 0;
+
+    // Opens the control connection and logs in; every transfer is binary. On failure returns
+    // false and says why in `error`.
+    virtual bool Connect(const FtpLogin& login, std::string& error) = 0;
+    // True while the control connection is open.
+    virtual bool Connected() const = 0;
+    // Sends "CWD " and the folder as it stands; only replies 200 and 250 count as success.
+    virtual bool ChangeDir(const std::string& folder, std::string& error) = 0;
+    // Stores a local file under `remoteName` in the current folder, replacing (not appending).
+    virtual bool Put(const std::string& localPath, const std::string& remoteName,
+                     std::string& error) = 0;
+    // Ends a transfer in progress from any thread: the Put under way fails soon after.
+    virtual void Abort() = 0;
+    // Closes the control connection (logging out when it is still open).
+    virtual void Disconnect() = 0;
+};
+
+}  // namespace tarvelo::delivery

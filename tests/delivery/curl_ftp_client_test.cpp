@@ -1,0 +1,198 @@
+// CurlFtpClient against a real FTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "delivery/curl_ftp_client.h"
+#include "support/local_server.h"
+#include "support/test_support.h"
+
+namespace tarvelo::delivery {
+namespace {
+
+using test::LocalServer;
+
+// Everything the client reported, in order, with a tag per event kind.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    int64_t workBegin = -2;
+    int64_t lastWork = -1;
+
+    FtpClientEvents Events() {
+        FtpClientEvents e;
+        e.status = [this](const std::string& t) { Add("status: " + t); };
+        e.bannerBeforeLogin = [this](const std::string& t) { Add("before: " + t); };
+        e.bannerAfterLogin = [this](const std::string& t) { Add("after: " + t); };
+        e.workBegin = [this](int64_t n) { workBegin = n; };
+        e.work = [this](int64_t n) { lastWork = n; };
+        return e;
+    }
+    void Add(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    }
+    std::string All() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string all;
+        for (const auto& l : lines) {
+            all += l + "\n";
+        }
+        return all;
+    }
+};
+
+class CurlFtpClientTest : public test::TempDirTest {
+  protected:
+    void StartServer(const std::vector<std::string>& extra = {}) {
+        std::filesystem::create_directories(tmp / "root/backups");
+        std::vector<std::string> args = {"--root", tmp / "root", "--user",
+                                         "backup", "--password", "s3cret-pw"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<LocalServer>(test::FtpServerScript(), args);
+        client.SetEvents(recorder.Events());
+        TransferTimeouts timeouts;
+        timeouts.connectSeconds = 5;
+        timeouts.responseSeconds = 5;
+        timeouts.stallSeconds = 5;
+        client.SetTimeouts(timeouts);
+    }
+    FtpLogin Login(const std::string& password = "s3cret-pw") {
+        return FtpLogin{"127.0.0.1", server->port(), "backup", password};
+    }
+
+    std::unique_ptr<LocalServer> server;
+    CurlFtpClient client;
+    Recorder recorder;
+};
+
+TEST_F(CurlFtpClientTest, StoresFilesInTheFolderAndReportsBannersAndProgress) {
+    StartServer();
+    std::string error;
+    ASSERT_TRUE(client.Connect(Login(), error)) << error;
+    EXPECT_TRUE(client.Connected());
+    ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+
+    const std::vector<std::pair<std::string, size_t>> files = {
+        {"one.zip", 0}, {"two words #1%.zip", 1}, {"three.zip", 3 * 1024 * 1024 + 7}};
+    for (const auto& [name, size] : files) {
+        std::string content = test::RandomBytes(size, static_cast<uint32_t>(size));
+        test::WriteFile(tmp / ("local/" + name), content);
+        ASSERT_TRUE(client.Put(tmp / ("local/" + name), name, error)) << name << ": " << error;
+        EXPECT_EQ(recorder.workBegin, static_cast<int64_t>(size));
+        if (size > 0) {
+            EXPECT_EQ(recorder.lastWork, static_cast<int64_t>(size));
+        }
+        EXPECT_EQ(test::ReadFile(tmp / ("root/backups/" + name)), content) << name;
+    }
+    // Storing again replaces the file rather than appending to it.
+    test::WriteFile(tmp / "local/one.zip", "new");
+    ASSERT_TRUE(client.Put(tmp / "local/one.zip", "one.zip", error)) << error;
+    EXPECT_EQ(test::ReadFile(tmp / "root/backups/one.zip"), "new");
+
+    client.Disconnect();
+    EXPECT_FALSE(client.Connected());
+    std::string log = recorder.All();
+    EXPECT_NE(log.find("before: 220 Tarvelo test FTP server ready."), std::string::npos) << log;
+    EXPECT_NE(log.find("after: 230 "), std::string::npos) << log;
+    EXPECT_NE(log.find("status: Connected."), std::string::npos) << log;
+    EXPECT_NE(log.find("status: Disconnected."), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret-pw"), std::string::npos) << log;
+}
+
+TEST_F(CurlFtpClientTest, RefusedLoginFailsWithoutShowingThePassword) {
+    StartServer();
+    std::string error;
+    EXPECT_FALSE(client.Connect(Login("wrong-pass-123"), error));
+    EXPECT_FALSE(client.Connected());
+    EXPECT_FALSE(error.empty());
+    std::string log = recorder.All();
+    EXPECT_NE(log.find("after: 530"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wrong-pass-123"), std::string::npos) << log;
+    EXPECT_EQ(error.find("wrong-pass-123"), std::string::npos) << error;
+}
+
+TEST_F(CurlFtpClientTest, ChangeDirAcceptsOnlyExistingFolders) {
+    StartServer();
+    std::string error;
+    // A refused CWD may cost the connection, so every case starts afresh.
+    for (const std::string folder : {"missing", "backups\r\nDELE x"}) {
+        ASSERT_TRUE(client.Connect(Login(), error)) << error;
+        EXPECT_FALSE(client.ChangeDir(folder, error)) << folder;
+    }
+    ASSERT_TRUE(client.Connect(Login(), error)) << error;
+    EXPECT_TRUE(client.ChangeDir("/backups", error)) << error;
+    std::string log = recorder.All();
+    EXPECT_NE(log.find("status: CWD failed: 550"), std::string::npos) << log;
+}
+
+TEST_F(CurlFtpClientTest, ConnectionDroppedDuringTransferFailsThePut) {
+    StartServer({"--drop-stores", "1", "--drop-after", "100000"});
+    std::string error;
+    ASSERT_TRUE(client.Connect(Login(), error)) << error;
+    ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+    test::WriteFile(tmp / "big.zip", test::RandomBytes(4 * 1024 * 1024, 5));
+    EXPECT_FALSE(client.Put(tmp / "big.zip", "big.zip", error));
+    EXPECT_FALSE(client.Connected());
+    // A fresh connection works again (the server drops only the first upload).
+    ASSERT_TRUE(client.Connect(Login(), error)) << error;
+    ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+    EXPECT_TRUE(client.Put(tmp / "big.zip", "big.zip", error)) << error;
+}
+
+TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
+    StartServer();
+    std::string error;
+    ASSERT_TRUE(client.Connect(Login(), error)) << error;
+    ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+    // A pipe that never ends stands in for a very large file.
+    std::signal(SIGPIPE, SIG_IGN);  // the writer below outlives the reader
+    std::string fifo = tmp / "endless";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        FILE* f = std::fopen(fifo.c_str(), "wb");
+        std::string block(65536, 'x');
+        while (f != nullptr && std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        if (f != nullptr) {
+            std::fclose(f);
+        }
+    });
+    std::thread aborter([&] {
+        while (recorder.lastWork < 200000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        client.Abort();
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Put(fifo, "endless.zip", error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    aborter.join();
+    writer.join();  // ends on the broken pipe once the client has closed its end
+}
+
+TEST_F(CurlFtpClientTest, SilentOrMissingServerFailsWithinTheConnectTimeout) {
+    std::filesystem::create_directories(tmp / "root");
+    LocalServer silent(test::FtpServerScript(), {"--silent"});
+    TransferTimeouts timeouts;
+    timeouts.connectSeconds = 2;
+    timeouts.responseSeconds = 2;
+    client.SetTimeouts(timeouts);
+    client.SetEvents(recorder.Events());
+    for (int port : {silent.port(), test::UnusedLocalPort()}) {
+        std::string error;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(client.Connect(FtpLogin{"127.0.0.1", port, "u", "p"}, error)) << port;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_FALSE(client.Connected());
+    }
+}
+
+}  // namespace
+}  // namespace tarvelo::delivery

@@ -1,0 +1,101 @@
+"""SMTP server for the delivery tests: stores every message it accepts in a folder.
+
+Each message becomes <n>.eml (the data as received) and <n>.env (MAIL FROM on the first line,
+then one recipient per line). Writes its port to --port-file once it accepts connections.
+--user/--password require a login; --drop-in-data closes the connection in the middle of the
+message data.
+"""
+import argparse
+import asyncio
+import os
+import socket
+
+
+def write_port(path, port):
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(port))
+    os.replace(tmp, path)
+
+
+class StoringHandler:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, "%03d" % self.count)
+        with open(base + ".env.tmp", "w") as f:
+            f.write(envelope.mail_from + "\n")
+            for rcpt in envelope.rcpt_tos:
+                f.write(rcpt + "\n")
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content or envelope.content)
+        os.replace(base + ".env.tmp", base + ".env")
+        return "250 Message accepted for delivery"
+
+
+def run_dropping(args):
+    """Speaks just enough SMTP to reach DATA, then hangs up after the first data bytes."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    sock.listen(5)
+    write_port(args.port_file, sock.getsockname()[1])
+    while True:
+        conn, _ = sock.accept()
+        f = conn.makefile("rb")
+        conn.sendall(b"220 dropping test server\r\n")
+        for line in f:
+            cmd = line.strip().upper()
+            if cmd.startswith(b"EHLO") or cmd.startswith(b"HELO"):
+                conn.sendall(b"250 hello\r\n")
+            elif cmd.startswith(b"DATA"):
+                conn.sendall(b"354 go ahead\r\n")
+                f.readline()
+                break
+            elif cmd.startswith(b"QUIT"):
+                break
+            else:
+                conn.sendall(b"250 OK\r\n")
+        f.close()
+        conn.close()
+
+
+async def run_smtp(args):
+    from aiosmtpd.smtp import SMTP, AuthResult
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (auth_data.login.decode() == args.user and
+              auth_data.password.decode() == args.password)
+        return AuthResult(success=ok)
+
+    handler = StoringHandler(args.folder)
+    kwargs = {}
+    if args.user:
+        kwargs = dict(authenticator=authenticator, auth_required=True,
+                      auth_require_tls=False)
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(
+        lambda: SMTP(handler, data_size_limit=None, **kwargs), "127.0.0.1", 0)
+    write_port(args.port_file, server.sockets[0].getsockname()[1])
+    async with server:
+        await server.serve_forever()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--folder", default=".")
+    parser.add_argument("--user", default="")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--drop-in-data", action="store_true")
+    args = parser.parse_args()
+    if args.drop_in_data:
+        run_dropping(args)
+    else:
+        asyncio.run(run_smtp(args))
+
+
+if __name__ == "__main__":
+    main()
