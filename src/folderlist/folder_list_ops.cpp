@@ -1,0 +1,148 @@
+// Folder-list operations: activation, deleting, cleaning up, date markers, details and sorting.
+#include "folderlist/folder_list_ops.h"
+
+#include <algorithm>
+#include <locale>
+#include <set>
+
+#include "util/path_utils.h"
+
+namespace tarvelo {
+
+namespace {
+
+bool IsSelected(const std::vector<size_t>& selected, size_t index) {
+    return std::find(selected.begin(), selected.end(), index) != selected.end();
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+const std::locale& UserLocale() {
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::runtime_error&) {
+            return std::locale::classic();  // an unknown LANG: byte order
+        }
+    }();
+    return locale;
+}
+
+}  // namespace
+
+const std::array<const char*, kFolderColumnCount> kFolderColumnCaptions = {
+    "Folder name",        "Include mask", "Exclude mask", "Archive name",
+    "Destination folder", "Attributes",   "Last success"};
+
+void Activate(Profile& profile, Activation what, const std::vector<size_t>& selected) {
+    bool all = selected.size() < 2;
+    for (size_t i = 0; i < profile.Entries.size(); ++i) {
+        if (!all && !IsSelected(selected, i)) {
+            continue;
+        }
+        bool& active = profile.Entries[i].Active;
+        active = what == Activation::All ? true : what == Activation::None ? false : !active;
+    }
+}
+
+int DeleteEntries(Profile& profile, const std::vector<size_t>& selected) {
+    std::set<size_t> doomed(selected.begin(), selected.end());
+    int removed = 0;
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        if (*it >= profile.Entries.size()) {
+            continue;
+        }
+        profile.Entries.erase(profile.Entries.begin() + static_cast<std::ptrdiff_t>(*it));
+        profile.IncrementChanges();
+        profile.IncrementChanges();
+        ++removed;
+    }
+    return removed;
+}
+
+int RemoveInvalidEntries(Profile& profile) {
+    int removed = 0;
+    for (size_t i = profile.Entries.size(); i-- > 0;) {
+        if (!util::FolderExists(profile.Entries[i].Folder)) {
+            profile.Entries.erase(profile.Entries.begin() + static_cast<std::ptrdiff_t>(i));
+            profile.IncrementChanges();
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void AddDateToAllDestinations(Profile& profile) {
+    for (FolderEntry& entry : profile.Entries) {
+        entry.DestinationFolder =
+            util::RemoveTrailingBackslash(entry.DestinationFolder) + " %date%";
+    }
+}
+
+void AddDelimiterDateToAllDestinations(Profile& profile) {
+    for (FolderEntry& entry : profile.Entries) {
+        entry.DestinationFolder = util::RemoveTrailingBackslash(entry.DestinationFolder) +
+                                  util::kPathDelimiter + "%date%";
+    }
+}
+
+std::string FolderDetailsText(const FolderEntry& entry) {
+    std::string text = "Include:" + entry.FileMask;
+    if (!entry.ExcludeMask.empty()) {
+        text += " Exclude:" + entry.ExcludeMask;
+    }
+    return text + " " + entry.DestinationFolder;
+}
+
+const std::string& FolderColumnText(const FolderEntry& entry, int column) {
+    switch (column) {
+        case 1:
+            return entry.FileMask;
+        case 2:
+            return entry.ExcludeMask;
+        case 3:
+            return entry.ArchiveName;
+        case 4:
+            return entry.DestinationFolder;
+        case 5:
+            return entry.Attributes;
+        case 6:
+            return entry.LastSuccess;
+        default:
+            return entry.Folder;
+    }
+}
+
+int CompareTextNoCase(const std::string& a, const std::string& b) {
+    std::string la = LowerAscii(a);
+    std::string lb = LowerAscii(b);
+    const auto& collate = std::use_facet<std::collate<char>>(UserLocale());
+    return collate.compare(la.data(), la.data() + la.size(), lb.data(), lb.data() + lb.size());
+}
+
+bool ColumnSorter::Click(int column) {
+    if (column < 0 || column >= static_cast<int>(tags_.size())) {
+        return ascending_;
+    }
+    ascending_ = tags_[column] == 0;
+    tags_[column] = 1 - tags_[column];
+    lastColumn_ = column;
+    return ascending_;
+}
+
+void SortEntries(std::vector<FolderEntry>& entries, int column, bool ascending) {
+    std::stable_sort(
+        entries.begin(), entries.end(), [&](const FolderEntry& a, const FolderEntry& b) {
+            int order = CompareTextNoCase(FolderColumnText(a, column), FolderColumnText(b, column));
+            return ascending ? order < 0 : order > 0;
+        });
+}
+
+}  // namespace tarvelo

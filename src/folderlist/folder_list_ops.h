@@ -1,0 +1,67 @@
+// Folder-list operations that are not widgets: activation, deleting, removing entries whose
+// folder is gone, the date marker for all entries, the details text and sorting.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "profile/profile.h"
+
+namespace tarvelo {
+
+enum class Activation { All, None, Invert };
+
+// Sets, clears or inverts Active: for every entry when fewer than two are selected, otherwise
+// for the selected ones only. Not counted as a change.
+void Activate(Profile& profile, Activation what, const std::vector<size_t>& selected);
+
+// Removes every selected entry; each removal counts two changes (the delete action and the
+// list's deletion handler both count). Returns the number removed.
+int DeleteEntries(Profile& profile, const std::vector<size_t>& selected);
+
+// Removes, from the last entry to the first, every entry whose Folder is not an existing folder;
+// one change per removal. The remaining entries keep their order. Returns the number removed.
+int RemoveInvalidEntries(Profile& profile);
+
+// Date marker for every entry (not counted as a change): DestinationFolder without one trailing
+// delimiter, then " %date%" or delimiter + "%date%".
+void AddDateToAllDestinations(Profile& profile);
+void AddDelimiterDateToAllDestinations(Profile& profile);
+
+// The details line under the list for one selected entry:
+// "Include:" + FileMask [+ " Exclude:" + ExcludeMask] + " " + DestinationFolder.
+std::string FolderDetailsText(const FolderEntry& entry);
+
+// Column texts in list order: 0 Folder, 1 FileMask, 2 ExcludeMask, 3 ArchiveName,
+// 4 DestinationFolder, 5 Attributes, 6 LastSuccess.
+inline constexpr int kFolderColumnCount = 7;
+const std::string& FolderColumnText(const FolderEntry& entry, int column);
+extern const std::array<const char*, kFolderColumnCount> kFolderColumnCaptions;
+
+// Locale-aware comparison with letter case ignored: negative, 0 or positive.
+int CompareTextNoCase(const std::string& a, const std::string& b);
+
+// Sorting by clicked column headers: each column's tag flips between 0 and 1 on a click, and the
+// sort is ascending when the tag was 0 before. The clicked header shows the image numbered by
+// its new tag; the others show none (-1).
+class ColumnSorter {
+  public:
+    explicit ColumnSorter(int columns = kFolderColumnCount) : tags_(columns, 0) {}
+
+    // Flips the tag of `column` and returns whether this sort is ascending.
+    bool Click(int column);
+    bool Ascending() const { return ascending_; }
+    int HeaderImage(int column) const { return column == lastColumn_ ? tags_[column] : -1; }
+
+  private:
+    std::vector<int> tags_;
+    bool ascending_ = true;
+    int lastColumn_ = -1;
+};
+
+// Sorts the entries by the text of `column` (stable: equal texts keep their order).
+void SortEntries(std::vector<FolderEntry>& entries, int column, bool ascending);
+
+}  // namespace tarvelo
