@@ -1,0 +1,122 @@
+// Temporary output files and their atomic move into place.
+#include "zip/archive_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTempPrefix = "ZRX";
+
+std::string FolderOf(const std::string& path) {
+    size_t cut = path.rfind(kNativeDelimiter);
+    if (cut == std::string::npos)
+        return ".";
+    if (cut == 0)
+        return std::string(1, kNativeDelimiter);
+    return path.substr(0, cut);
+}
+
+void RemoveQuietly(std::string& path) {
+    if (path.empty())
+        return;
+    std::remove(path.c_str());
+    path.clear();
+}
+
+// Gives the new archive the permissions of the one it replaces.
+void CopyPermissions(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    auto st = fs::status(from, ec);
+    if (!ec)
+        fs::permissions(to, st.permissions(), ec);
+}
+
+}  // namespace
+
+TArchiveOutput::~TArchiveOutput() {
+    Abort();
+}
+
+void TArchiveOutput::Begin(const std::string& archive, bool replacing,
+                           const std::string& tempPath) {
+    Abort();
+    archive_ = archive;
+    replacing_ = replacing;
+    std::string folder;
+    if (!replacing) {
+        folder = FolderOf(archive);
+    } else if (!tempPath.empty() && platform::FolderExists(tempPath)) {
+        folder = tempPath;
+    }  // else: the system temporary folder
+    tempName_ = platform::CreateTempFile(folder, kTempPrefix);
+    if (tempName_.empty()) {
+        int err = errno;
+        throw EZipEngineException("Cannot create a temporary file in " +
+                                  (folder.empty() ? platform::TempFolder() : folder) + " for " +
+                                  archive + ": " +
+                                  std::error_code(err, std::generic_category()).message());
+    }
+    if (!stream_.Open(tempName_, TLFNFileStream::Mode::ReadWrite)) {
+        int err = errno;
+        RemoveQuietly(tempName_);
+        throw EZipEngineException("Cannot open temporary file for " + archive + ": " +
+                                  std::error_code(err, std::generic_category()).message());
+    }
+}
+
+void TArchiveOutput::Finish() {
+    uint64_t end = stream_.Position();
+    stream_.Flush();
+    // An entry written again after its source changed may leave bytes beyond the end.
+    if (stream_.Size() > end) {
+        std::error_code ec;
+        stream_.Flush();
+        fs::resize_file(tempName_, end, ec);
+        if (ec)
+            throw ENotEnoughRoom();
+    }
+    stream_.Close(/*sync=*/true);
+}
+
+void TArchiveOutput::Commit() {
+    if (replacing_)
+        CopyPermissions(archive_, tempName_);
+    if (!replacing_ || platform::SameFileSystem(tempName_, FolderOf(archive_))) {
+        if (platform::RenameReplace(tempName_, archive_)) {
+            tempName_.clear();
+            return;
+        }
+    }
+    // Another file system: copy beside the archive first, so the final step is still a rename.
+    besideName_ = platform::CreateTempFile(FolderOf(archive_), kTempPrefix);
+    if (besideName_.empty() || !platform::CopyFileContents(tempName_, besideName_)) {
+        RemoveQuietly(besideName_);
+        throw EZipFileReplaceError(tempName_, archive_);
+    }
+    CopyPermissions(tempName_, besideName_);
+    if (!platform::RenameReplace(besideName_, archive_)) {
+        RemoveQuietly(besideName_);
+        throw EZipFileReplaceError(tempName_, archive_);
+    }
+    besideName_.clear();
+    RemoveQuietly(tempName_);
+}
+
+void TArchiveOutput::Abort() noexcept {
+    stream_.Abandon();
+    RemoveQuietly(tempName_);
+    RemoveQuietly(besideName_);
+}
+
+}  // namespace tarvelo::zip

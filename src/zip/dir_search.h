@@ -1,0 +1,40 @@
+// TDirSearch: the depth-first folder walk of file selection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tarvelo::zip {
+
+class TDirSearch {
+  public:
+    // Called for every result: a file's full path, or a subfolder's full path with a trailing
+    // delimiter (only when searching subfolders). May raise to stop the walk.
+    using Visitor = std::function<void(const std::string& path, const platform::FileInfo& info)>;
+
+    TDirSearch(uint32_t attributeMask, const Visitor& visitor)
+        : attributeMask_(attributeMask), visitor_(visitor) {}
+
+    // Walks `folder` (which may hold wildcard components that select subfolders to descend
+    // into) and reports files matching `mask`, descending into every subfolder when
+    // `subfolders`. Items come in the order the file system lists them.
+    void Walk(const std::string& folder, const std::string& mask, bool subfolders);
+
+  private:
+    void WalkFolder(const std::string& folder, const std::string& mask, bool subfolders);
+    void WalkFolder(const std::string& folder, const std::string& real, const std::string& mask,
+                    bool subfolders);
+    void Expand(const std::string& base, const std::vector<std::string>& parts, size_t index,
+                const std::string& mask, bool subfolders);
+
+    uint32_t attributeMask_;
+    const Visitor& visitor_;
+    std::set<std::string> active_;  // resolved folders on the current walk path
+};
+
+}  // namespace tarvelo::zip

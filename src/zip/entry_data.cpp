@@ -1,0 +1,180 @@
+// Stored and raw-deflate entry data with CRC-32 and the traditional PKWARE encryption.
+#include "zip/entry_data.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "zip/zip_crypto.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+constexpr size_t kDeflateBuffer = 65535;
+constexpr size_t kStoreBlock = 32768;
+constexpr size_t kPrePassBlock = 8192;
+
+uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        crc = static_cast<uint32_t>(crc32(crc, data, n));
+        data += n;
+        size -= n;
+    }
+    return crc;
+}
+
+// Encrypts blocks on their way to the sink, by the built-in cipher or a caller's handler.
+class EncryptingSink {
+  public:
+    EncryptingSink(const TDataSink& sink, const TEntryDataSettings& s, TZipCrypto* crypto)
+        : sink_(sink), settings_(s), crypto_(crypto) {}
+    void Write(uint8_t* data, size_t size) {
+        if (crypto_ != nullptr) {
+            if (settings_.encryptBlock) {
+                settings_.encryptBlock(data, size);
+            } else {
+                crypto_->Encrypt(data, size);
+            }
+        }
+        sink_(data, size);
+        written_ += size;
+    }
+    uint64_t written() const { return written_; }
+
+  private:
+    const TDataSink& sink_;
+    const TEntryDataSettings& settings_;
+    TZipCrypto* crypto_;
+    uint64_t written_ = 0;
+};
+
+}  // namespace
+
+TEntryDataProducer::TEntryDataProducer() : in_(kDeflateBuffer), out_(kDeflateBuffer) {}
+
+TEntryDataProducer::~TEntryDataProducer() {
+    if (zsReady_)
+        deflateEnd(&zs_);
+}
+
+void TEntryDataProducer::PrepareDeflate(int level) {
+    if (zsReady_ && zsLevel_ == level) {
+        if (deflateReset(&zs_) != Z_OK)
+            throw EZCompressionError();
+        return;
+    }
+    if (zsReady_) {
+        deflateEnd(&zs_);
+        zsReady_ = false;
+    }
+    zs_ = z_stream{};
+    if (deflateInit2(&zs_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) < 0) {
+        throw EZCompressionError();
+    }
+    zsReady_ = true;
+    zsLevel_ = level;
+}
+
+size_t TEntryDataProducer::ReadBlock(TEntrySource& source, uint8_t* data, size_t size,
+                                     uint64_t& remaining) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(size, remaining));
+    if (want == 0)
+        return 0;
+    size_t n = source.Read(data, want);
+    remaining -= n;
+    return n;
+}
+
+TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
+                                             const TEntryDataSettings& settings,
+                                             const TDataSink& sink, const TReadProgress& progress) {
+    TEntryDataResult result;
+    uint64_t remaining = settings.readLimit;
+    std::optional<TZipCrypto> crypto;
+    uint32_t prePassCrc = 0;
+    uint64_t prePassBytes = 0;
+
+    if (!settings.password.empty()) {
+        // The header's check bytes need the CRC before any data, so read the source once first.
+        uint64_t left = settings.readLimit;
+        for (;;) {
+            size_t n = ReadBlock(source, in_.data(), std::min(kPrePassBlock, in_.size()), left);
+            if (n == 0)
+                break;
+            prePassCrc = Crc(prePassCrc, in_.data(), n);
+            prePassBytes += n;
+        }
+        if (!source.Rewind()) {
+            result.sourceChanged = true;
+            return result;
+        }
+        remaining = prePassBytes;
+        crypto.emplace(settings.password);
+        uint8_t header[kEncryptionHeaderSize];
+        for (int i = 0; i < 10; ++i)
+            header[i] = settings.randomByte ? settings.randomByte() : 0;
+        header[10] = static_cast<uint8_t>(prePassCrc >> 16);
+        header[11] = static_cast<uint8_t>(prePassCrc >> 24);
+        crypto->Encrypt(header, sizeof header);
+        sink(header, sizeof header);
+        result.encrypted = true;
+    }
+
+    EncryptingSink out(sink, settings, crypto ? &*crypto : nullptr);
+    uint32_t crc = 0;
+    uint64_t read = 0;
+
+    if (settings.store) {
+        for (;;) {
+            size_t n = ReadBlock(source, in_.data(), kStoreBlock, remaining);
+            if (n == 0)
+                break;
+            crc = Crc(crc, in_.data(), n);
+            read += n;
+            if (progress)
+                progress(n);
+            out.Write(in_.data(), n);
+        }
+    } else {
+        PrepareDeflate(settings.level);
+        bool atEnd = false;
+        zs_.avail_in = 0;
+        for (;;) {
+            if (zs_.avail_in == 0 && !atEnd) {
+                size_t n = ReadBlock(source, in_.data(), in_.size(), remaining);
+                if (n == 0) {
+                    atEnd = true;
+                } else {
+                    crc = Crc(crc, in_.data(), n);
+                    read += n;
+                    if (progress)
+                        progress(n);
+                }
+                zs_.next_in = in_.data();
+                zs_.avail_in = static_cast<uInt>(n);
+            }
+            zs_.next_out = out_.data();
+            zs_.avail_out = static_cast<uInt>(out_.size());
+            int rc = deflate(&zs_, atEnd ? Z_FINISH : Z_NO_FLUSH);
+            if (rc < 0 && rc != Z_BUF_ERROR)
+                throw EZCompressionError();
+            size_t produced = out_.size() - zs_.avail_out;
+            if (produced > 0)
+                out.Write(out_.data(), produced);
+            if (rc == Z_STREAM_END)
+                break;
+        }
+    }
+
+    result.crc = crc;
+    result.bytesRead = read;
+    result.dataBytes = out.written();
+    if (crypto && (crc != prePassCrc || read != prePassBytes))
+        result.sourceChanged = true;
+    return result;
+}
+
+}  // namespace tarvelo::zip

@@ -1,0 +1,143 @@
+// TZipWriter: writes and updates ZIP archives from file specifications (FilesList).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "zip/entry_data.h"
+#include "zip/stored_name.h"
+#include "zip/zip_reader.h"
+
+namespace tarvelo::zip {
+
+class TArchiveOutput;
+
+struct TMultiZipInfo {
+    TMultiMode MultiMode = TMultiMode::mmNone;  // only mmNone is written so far
+    int64_t BlockSize = 1457600;
+    int64_t FirstBlockSize = 0;
+    int64_t SaveOnFirstDisk = 0;
+    bool SaveZipInfoOnFirstDisk = false;
+    bool CheckDiskLabels = true;
+    bool WriteDiskLabels = true;
+};
+
+class TZipWriter : public TZipReader {
+  public:
+    TZipWriter();
+    ~TZipWriter() override;
+
+    // ---- Published properties -----------------------------------------------------------
+    int PackLevel = 6;  // 0 stores; 1..9 deflate level
+    bool Recurse = false;
+    bool Dispose = false;
+    TZipAction ZipAction = TZipAction::zaUpdate;
+    TMultiZipInfo MultiZipInfo;
+    bool Store83Names = false;  // no short names exist here: names are stored as they are
+    std::string TempPath;
+    bool SkipIfArchiveBitNotSet = false;
+    bool ResetArchiveBitOnZip = false;
+    std::vector<std::string> ExcludeList;
+    std::vector<std::string> NoCompressList;
+    bool AddDirEntriesOnRecurse = false;
+
+    bool StorePaths() const { return storePaths_; }
+    void SetStorePaths(bool value);  // False also clears StoreVolumes and RelativePaths
+    bool RelativePaths() const { return relativePaths_; }
+    void SetRelativePaths(bool value);  // True also sets StorePaths and Recurse
+    bool StoreVolumes() const { return storeVolumes_; }
+    void SetStoreVolumes(bool value);  // True also sets StorePaths
+
+    bool IncludeHiddenFiles() const { return (searchAttributes_ & platform::faHidden) != 0; }
+    void SetIncludeHiddenFiles(bool value) { SetSearchBit(platform::faHidden, value); }
+    bool IncludeSysFiles() const { return (searchAttributes_ & platform::faSysFile) != 0; }
+    void SetIncludeSysFiles(bool value) { SetSearchBit(platform::faSysFile, value); }
+    bool IncludeReadOnlyFiles() const { return (searchAttributes_ & platform::faReadOnly) != 0; }
+    void SetIncludeReadOnlyFiles(bool value) { SetSearchBit(platform::faReadOnly, value); }
+    bool IncludeArchiveFiles() const { return (searchAttributes_ & platform::faArchive) != 0; }
+    void SetIncludeArchiveFiles(bool value) { SetSearchBit(platform::faArchive, value); }
+    uint32_t SearchAttributes() const { return searchAttributes_; }
+
+    // ---- Events (in the order a run fires them) -----------------------------------------
+    std::function<void(TZipWriter& Sender, const std::string& FName)> OnRecursingFile;
+    std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;
+    // EndCentralRecord is passed as null and a value put there is not used.
+    std::function<void(TZipWriter& Sender, int NumFiles, uint64_t TotalBytes,
+                       TEndCentral*& EndCentralRecord, bool& StopNow)>
+        OnStartZipInfo;
+    std::function<void(TZipWriter& Sender, TUpdateAction UDAction, int FileIndex)> OnUpdate;
+    std::function<void(TZipWriter& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader,
+                       bool& Skip)>
+        OnStartZip;
+    std::function<void(TZipWriter& Sender, const std::string& FName, uint32_t UncompressedSize,
+                       uint32_t CompressedSize, uint32_t CurrentZipSize)>
+        OnEndZip;
+    std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
+    std::function<void(TZipWriter& Sender, int FileCount)> OnZipComplete;
+    // Replaces the built-in encryption of each data block when assigned.
+    std::function<void(TZipWriter& Sender, uint8_t* Buffer, size_t Length,
+                       const std::string& Password)>
+        OnEncrypt;
+    // Engine operations this system does not call; kept for completeness.
+    std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDeleteEntry;
+    std::function<void(TZipWriter& Sender, TZipStream*& Stream, std::string& NextFileName)>
+        OnGetNextStream;
+
+    // ---- Operations ---------------------------------------------------------------------
+    // Turns FilesList into entries of ZipName; returns the number of files compressed in this
+    // run. FilesList is always empty afterwards.
+    int Zip();
+
+    // Seeds the random source of encryption headers (tests compare encrypted output this way).
+    void SeedRandom(uint32_t seed) { random_.seed(seed); }
+
+  private:
+    // One file or folder entry chosen by file selection.
+    struct Candidate {
+        std::string path;  // full path; folder entries end in the delimiter
+        uint64_t size = 0;
+        int64_t mtime = 0;
+        bool isFolder = false;
+        bool done = false;  // matched in the update pass
+    };
+
+    // State of one run of Zip.
+    struct Run;
+
+    void SetSearchBit(uint32_t bit, bool value);
+    TStoredNameOptions NameOptions() const;
+
+    // File selection.
+    void SelectFiles(Run& run);
+    void SelectPlainFile(Run& run, const std::string& item);
+    void SelectWildcard(Run& run, const std::string& spec);
+    bool IsExcluded(const std::string& path) const;
+    bool FreshenHasEntry(const std::string& path) const;
+
+    // Writing.
+    void LoadOldDirectory();
+    void WriteArchive(Run& run);
+    void UpdatePass(Run& run);
+    void KeepEntry(Run& run, const TZipHeaderInfo& old);
+    bool StoreOne(Run& run, Candidate& candidate);
+    bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
+                     TLFNFileStream& source, uint64_t sizeAtOpen);
+    void AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate);
+    void FireSkipping(TSkipReason reason, const std::string& name);
+    void AfterBlockWritten();
+
+    bool storePaths_ = false;
+    bool relativePaths_ = false;
+    bool storeVolumes_ = false;
+    uint32_t searchAttributes_ = 0x3F;
+    std::mt19937 random_;
+    TEntryDataProducer producer_;
+};
+
+}  // namespace tarvelo::zip

@@ -1,0 +1,327 @@
+// TZipWriter writing steps: the update pass, carrying entries over, and storing one file.
+#include <ctime>
+#include <unordered_map>
+
+#include "zip/byte_io.h"
+#include "zip/dos_time.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_mask.h"
+#include "zip/zip_writer.h"
+#include "zip/zip_writer_run.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+// Sources this large at opening get a Zip64 size field in their first local header; smaller ones
+// are never read beyond this size, so the header written before the data keeps its length.
+constexpr uint64_t kZip64ReserveThreshold = 0xF0000000ull;
+constexpr size_t kCopyChunk = 16384;
+constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
+
+uint32_t Low32(uint64_t v) {
+    return static_cast<uint32_t>(v);
+}
+
+class FileSource : public TEntrySource {
+  public:
+    explicit FileSource(TLFNFileStream& f) : f_(f) {}
+    size_t Read(void* data, size_t size) override { return f_.Read(data, size); }
+    bool Rewind() override {
+        f_.Seek(0);
+        return true;
+    }
+
+  private:
+    TLFNFileStream& f_;
+};
+
+}  // namespace
+
+void TZipWriter::AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate) {
+    run.nameList.Add(record);
+    run.dirList.Add(record);
+    ++run.end.TotalEntries;
+    ++run.stored;
+    if (Dispose && !candidate.isFolder)
+        run.disposeList.push_back(candidate.path);
+}
+
+void TZipWriter::UpdatePass(Run& run) {
+    // Remaining items by matching name, in list order; a hash look-up replaces the scan of the
+    // whole list for every entry.
+    std::unordered_map<std::string, std::vector<size_t>> byName;
+    for (size_t i = 0; i < run.candidates.size(); ++i) {
+        byName[MatchingName(run.candidates[i].path, run.names)].push_back(i);
+    }
+    const auto& old = directory_.Items();
+    for (size_t index = 0; index < old.size(); ++index) {
+        const TZipHeaderInfo& entry = *old[index];
+        CheckCancel();
+        Candidate* match = nullptr;
+        auto it = byName.find(TSortedZip::NameKey(entry.FullName()));
+        if (it != byName.end()) {
+            for (size_t i : it->second) {
+                if (!run.candidates[i].done) {
+                    match = &run.candidates[i];
+                    break;
+                }
+            }
+        }
+        if (match != nullptr) {
+            match->done = true;
+            bool replace = ZipAction == TZipAction::zaReplace;
+            if (!replace) {
+                int64_t fileTime = DosDateTimeToUnix(UnixToDosDateTime(match->mtime));
+                replace = DosDateTimeToUnix(entry.ModDateTime) < fileTime;
+            }
+            if (replace) {
+                if (OnUpdate)
+                    OnUpdate(*this, TUpdateAction::uaReplacing, static_cast<int>(index));
+                StoreOne(run, *match);
+                continue;
+            }
+            if (Dispose && !match->isFolder)
+                run.disposeList.push_back(match->path);
+            run.totalBytes =
+                run.totalBytes - std::min(run.totalBytes, match->size) + entry.CompressedSize();
+        }
+        if (OnUpdate)
+            OnUpdate(*this, TUpdateAction::uaKeeping, static_cast<int>(index));
+        KeepEntry(run, entry);
+    }
+}
+
+void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
+    TLFNFileStream& in = ArchiveStream();
+    TZipStream& out = *run.out;
+    unsigned char fixed[kLocalHeaderSize];
+    in.Seek(old.RelativeOffset());
+    if (!in.ReadFully(fixed, sizeof fixed) || LoadU32(fixed) != kLocalSignature) {
+        throw EBadZipFile(ZipName() + ": entry \"" + old.FullName() +
+                          "\" has no local header at offset " +
+                          std::to_string(old.RelativeOffset()));
+    }
+    ByteReader r(fixed + 26, 4);
+    uint16_t nameLength = r.U16();
+    uint16_t extraLength = r.U16();
+    std::string extra(extraLength, '\0');
+    in.Seek(old.RelativeOffset() + kLocalHeaderSize + nameLength);
+    if (!in.ReadFully(extra.data(), extra.size()))
+        throw EFatalUnzipError();
+    // The old Zip64 field is replaced by the one the new header needs.
+    extra = StripZip64Fields(extra);
+
+    auto rec = std::make_shared<TZipHeaderInfo>();
+    rec->Assign(old);
+    rec->ReserveZip64Sizes = false;
+    // An encrypted entry's check byte depends on bit 3; such an entry keeps the bit and gets its
+    // data descriptor written again. Any other entry loses both.
+    bool descriptor = old.IsEncrypted() && (old.Flags & kFlagDataDescriptor) != 0;
+    if (!descriptor)
+        rec->Flags = static_cast<uint16_t>(rec->Flags & ~kFlagDataDescriptor);
+    rec->LocalExtraLength = static_cast<uint16_t>(extra.size());
+    WriteLocalHeader(*rec, out, extra);
+
+    std::vector<unsigned char> buf(kCopyChunk);
+    uint64_t left = old.CompressedSize();
+    uint64_t copied = 0;
+    while (left > 0) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+        if (!in.ReadFully(buf.data(), n))
+            throw EFatalUnzipError();
+        out.Write(buf.data(), n);
+        left -= n;
+        copied += n;
+        run.processed += n;
+        if (OnFilePercentDone)
+            OnFilePercentDone(*this, Percent(copied, old.CompressedSize()));
+        if (OnTotalPercentDone)
+            OnTotalPercentDone(*this, Percent(run.processed, run.totalBytes));
+    }
+    if (descriptor) {
+        std::string d;
+        ByteWriter w(d);
+        w.U32(kDataDescriptorSignature);
+        w.U32(rec->CRC32);
+        if (rec->LocalZip64().DataSize >= 16) {
+            w.U64(rec->CompressedSize());
+            w.U64(rec->UncompressedSize());
+        } else {
+            w.U32(Low32(rec->CompressedSize()));
+            w.U32(Low32(rec->UncompressedSize()));
+        }
+        out.Write(d);
+    }
+    if (!run.nameList.Contains(*rec))
+        run.nameList.Add(rec);
+    run.dirList.Add(rec);
+    ++run.end.TotalEntries;
+}
+
+bool TZipWriter::StoreOne(Run& run, Candidate& candidate) {
+    const std::string& path = candidate.path;
+    auto rec = std::make_shared<TZipHeaderInfo>();
+    rec->OEMConvert = OEMConvert;
+    rec->InternalAttributes = 0;
+    TLFNFileStream source(8192);
+    uint64_t sizeAtOpen = 0;
+
+    if (candidate.isFolder) {
+        std::string folder = path;
+        while (folder.size() > 1 && folder.back() == kNativeDelimiter)
+            folder.pop_back();
+        auto info = platform::GetFileInfo(folder);
+        rec->ModDateTime = UnixToDosDateTime(info ? info->mtime : std::time(nullptr));
+        rec->CompressionMethod = kMethodStored;
+        rec->CRC32 = 0;
+        if (info)
+            rec->ExternalAttributes = info->attributes & 0xFFFF;
+    } else {
+        uint32_t attributes = platform::GetFileAttributes(path);
+        if (attributes == platform::kInvalidAttributes) {
+            if (OnNoSuchFile)
+                OnNoSuchFile(*this, path);
+            return false;
+        }
+        rec->ExternalAttributes = attributes & 0xFFFF;
+        while (!source.Open(path, TLFNFileStream::Mode::Read)) {
+            bool retry = false;
+            if (OnSkippingFile)
+                OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
+            if (!retry)
+                return false;
+        }
+        rec->ModDateTime = UnixToDosDateTime(source.ModificationTime());
+        sizeAtOpen = source.Size();
+        rec->SetUncompressedSize(sizeAtOpen);
+        rec->CRC32 = 0xFFFFFFFFu;
+        rec->CompressionMethod = kMethodDeflated;
+    }
+
+    std::string folder, fileName;
+    MakeStoredName(path, run.names, folder, fileName);
+    rec->SetFolder(folder);
+    rec->SetFileName(fileName);
+    rec->SetRelativeOffset(run.out->Position());
+
+    auto dropped = [&](TSkipReason reason) {
+        run.totalBytes -= std::min(run.totalBytes, candidate.size);
+        FireSkipping(reason, path);
+        return false;
+    };
+    if (run.nameList.FindByName(rec->FullName()))
+        return dropped(TSkipReason::srNoOverwrite);
+    if (OnStartZip) {
+        bool skip = false;
+        OnStartZip(*this, path, *rec, skip);
+        if (skip)
+            return dropped(TSkipReason::srSkippedInStartZip);
+        // The handler may have renamed the entry onto an existing one.
+        if (run.nameList.FindByName(rec->FullName()))
+            return dropped(TSkipReason::srNoOverwrite);
+    }
+
+    if (!candidate.isFolder) {
+        rec->ReserveZip64Sizes = sizeAtOpen >= kZip64ReserveThreshold;
+        bool store = PackLevel == 0;
+        for (const std::string& mask : NoCompressList) {
+            if (!store && MatchMask(mask, rec->FileName()))
+                store = true;
+        }
+        rec->CompressionMethod = store ? kMethodStored : kMethodDeflated;
+    }
+    WriteLocalHeader(*rec, *run.out);
+    uint64_t headerEnd = run.out->Position();
+
+    if (!candidate.isFolder) {
+        if (!ProduceData(run, *rec, path, source, sizeAtOpen)) {
+            // The source kept changing under encryption: the entry is left out; its bytes are
+            // overwritten by what follows and cut off at the end.
+            run.out->Seek(rec->RelativeOffset());
+            return dropped(TSkipReason::srFileOpenError);
+        }
+        uint64_t end = run.out->Position();
+        run.out->Seek(rec->RelativeOffset());
+        WriteLocalHeader(*rec, *run.out);
+        if (run.out->Position() != headerEnd) {
+            throw EZipEngineException("Local header of " + path + " changed its length");
+        }
+        run.out->Seek(end);
+    }
+    source.Abandon();
+    if (ResetArchiveBitOnZip && !candidate.isFolder)
+        run.resetArchiveBit.push_back(path);
+    if (OnEndZip) {
+        OnEndZip(*this, path, Low32(rec->UncompressedSize()), Low32(rec->CompressedSize()),
+                 Low32(run.out->Position()));
+    }
+    AddStored(run, rec, candidate);
+    return true;
+}
+
+bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
+                             TLFNFileStream& source, uint64_t sizeAtOpen) {
+    TZipStream& out = *run.out;
+    const uint64_t dataStart = out.Position();
+    TEntryDataSettings settings;
+    settings.store = record.CompressionMethod == kMethodStored;
+    settings.level = PackLevel;
+    settings.password = Password;
+    settings.readLimit = record.ReserveZip64Sizes ? UINT64_MAX : kZip64ReserveThreshold;
+    settings.randomByte = [this] { return static_cast<uint8_t>((random_() % 32767) >> 7); };
+    if (OnEncrypt) {
+        settings.encryptBlock = [this](uint8_t* data, size_t size) {
+            OnEncrypt(*this, data, size, Password);
+        };
+    }
+    FileSource src(source);
+    uint64_t readSoFar = 0;
+    const uint64_t processedBefore = run.processed;
+    TDataSink sink = [&](const uint8_t* data, size_t size) {
+        out.Write(data, size);
+        AfterBlockWritten();
+    };
+    TReadProgress progress = [&](size_t n) {
+        readSoFar += n;
+        run.processed += n;
+        if (OnFilePercentDone)
+            OnFilePercentDone(*this, Percent(readSoFar, sizeAtOpen));
+        if (OnTotalPercentDone)
+            OnTotalPercentDone(*this, Percent(run.processed, run.totalBytes));
+    };
+
+    TEntryDataResult result;
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) {
+            out.Seek(dataStart);
+            source.Seek(0);
+            readSoFar = 0;
+            run.processed = processedBefore;
+        }
+        result = producer_.Produce(src, settings, sink, progress);
+        if (!result.sourceChanged)
+            break;
+    }
+    if (result.sourceChanged)
+        return false;
+
+    if (result.bytesRead < sizeAtOpen)
+        HandleMessage(kMsgFileShrank, "", path, kMbOk, kIdOk);
+    record.CRC32 = result.crc;
+    record.SetUncompressedSize(result.bytesRead);
+    record.SetCompressedSize(result.dataBytes + (result.encrypted ? kEncryptionHeaderSize : 0));
+    uint16_t flags = record.Flags;
+    flags = static_cast<uint16_t>(flags & ~(kFlagFast | kFlagMaximum | kFlagEncrypted));
+    if (PackLevel <= 2)
+        flags |= kFlagFast;
+    if (PackLevel >= 8)
+        flags |= kFlagMaximum;
+    if (result.encrypted)
+        flags |= kFlagEncrypted;
+    record.Flags = flags;
+    return true;
+}
+
+}  // namespace tarvelo::zip

@@ -1,0 +1,381 @@
+// TZipWriter end to end: archives of many shapes checked by the real tools, the update pass,
+// flags and sizes of special entries, comments, duplicates and cancelling.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+#include "zip/lfn_file_stream.h"
+#include "zip/zip_crypto.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
+#include "zip_peer_check.h"
+
+using namespace tarvelo::zip;
+using namespace tarvelo::test;
+namespace platform = tarvelo::platform;
+
+namespace {
+
+// A small tree with the shapes that matter: empty file, empty folder, blanks, non-ASCII names,
+// compressible and incompressible data, nested folders.
+void MakeTree(const std::string& root) {
+    WriteFile(root + "/plain.txt", "hello\n");
+    WriteFile(root + "/empty.dat", "");
+    WriteFile(root + "/with space.txt", std::string(3000, 'x'));
+    WriteFile(root + "/Grüße €.txt", "non-ascii name\n");
+    WriteFile(root + "/sub/random.bin", RandomBytes(200000, 1));
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "line " + std::to_string(i) + " of compressible text\n";
+    WriteFile(root + "/sub/deeper/text.log", text);
+    platform::ForceDirectories(root + "/emptydir");
+}
+
+void ConfigureTree(TZipWriter& w, const std::string& root, const std::string& archive) {
+    w.SetZipName(archive);
+    w.SetRootDir(root);
+    w.SetRelativePaths(true);
+    w.AddDirEntriesOnRecurse = true;
+    w.FilesList = {"*.*"};
+}
+
+std::string Entries(const std::string& archive) {
+    TZipReader r;
+    r.SetZipName(archive);
+    r.LoadDirectory();
+    std::string out;
+    for (int i = 0; i < r.EntryCount(); ++i)
+        out += r.EntryName(i) + "\n";
+    return out;
+}
+
+class ZipWriterTest : public TempDirTest {
+  protected:
+    std::string src() const { return tmp / "src"; }
+};
+
+}  // namespace
+
+TEST_F(ZipWriterTest, EveryLevelWithAndWithoutPasswordPassesAllPeers) {
+    MakeTree(src());
+    struct Case {
+        int level;
+        std::string password;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, ""}, Case{6, ""}, Case{9, ""}, Case{6, "pa ss"},
+                          Case{0, "secret"}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " password '" + c.password + "'");
+        std::string archive = tmp / ("out" + std::to_string(c.level) + c.password + ".zip");
+        TZipWriter w;
+        ConfigureTree(w, src(), archive);
+        w.PackLevel = c.level;
+        w.Password = c.password;
+        w.SetArchiveComment("Backup of src\r\nsecond line");
+        int stored = w.Zip();
+        EXPECT_EQ(stored, 9);  // 6 files + 3 folders
+        EXPECT_TRUE(w.FilesList.empty());
+        PeerReport report = CheckWithPeers(archive, src(), c.password);
+        EXPECT_TRUE(report.ok) << report.details;
+        EXPECT_EQ(report.names,
+                  "Grüße €.txt\nempty.dat\nemptydir/\nplain.txt\nsub/\nsub/deeper/\n"
+                  "sub/deeper/text.log\nsub/random.bin\nwith space.txt\n");
+        auto py = RunShell(
+            SystemPython() + " -c " +
+            ShellQuote("import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).comment.decode())") +
+            " " + ShellQuote(archive));
+        EXPECT_EQ(py.output, "Backup of src\r\nsecond line\n");
+    }
+}
+
+TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
+    WriteFile(src() + "/empty.txt", "");
+    WriteFile(src() + "/photo.jpg", RandomBytes(1000, 2));
+    WriteFile(src() + "/a.txt", std::string(1000, 'a'));
+    struct Case {
+        int level;
+        uint16_t txtFlags;
+        uint16_t jpgFlags;
+    };
+    for (const Case& c : {Case{0, 4, 4}, Case{6, 0, 0}, Case{9, 2, 2}, Case{1, 4, 4}}) {
+        SCOPED_TRACE(c.level);
+        std::string archive = tmp / ("f" + std::to_string(c.level) + ".zip");
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src());
+        w.PackLevel = c.level;
+        w.NoCompressList = {"*.JPG"};
+        w.FilesList = {"*.*"};
+        w.Zip();
+        TZipReader r;
+        r.SetZipName(archive);
+        r.LoadDirectory();
+        ASSERT_EQ(r.EntryCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const TZipHeaderInfo& e = r.Entry(i);
+            EXPECT_EQ(e.VersionNeeded, 20);
+            EXPECT_TRUE(e.CarriedCentralExtra.empty());
+            if (e.FileName() == "photo.jpg") {
+                EXPECT_EQ(e.CompressionMethod, 0);
+                EXPECT_EQ(e.Flags, c.jpgFlags);
+                EXPECT_EQ(e.CompressedSize(), 1000u);
+            } else if (e.FileName() == "empty.txt") {
+                EXPECT_EQ(e.CompressionMethod, c.level == 0 ? 0 : 8);
+                EXPECT_EQ(e.CompressedSize(), c.level == 0 ? 0u : 2u);
+                EXPECT_EQ(e.CRC32, 0u);
+                EXPECT_EQ(e.Flags, c.txtFlags);
+            } else {
+                EXPECT_EQ(e.Flags, c.txtFlags);
+            }
+        }
+        PeerReport report = CheckWithPeers(archive, src());
+        EXPECT_TRUE(report.ok) << report.details;
+    }
+}
+
+TEST_F(ZipWriterTest, EncryptedEntriesCarryCheckBytesAndTwelveExtraBytes) {
+    WriteFile(src() + "/a.txt", std::string(5000, 'q'));
+    std::string archive = tmp / "enc.zip";
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetRootDir(src());
+    w.Password = "pw";
+    w.PackLevel = 0;
+    w.FilesList = {"a.txt"};
+    ASSERT_EQ(w.Zip(), 1);
+    TZipReader r;
+    r.SetZipName(archive);
+    r.LoadDirectory();
+    const TZipHeaderInfo& e = r.Entry(0);
+    EXPECT_TRUE(e.IsEncrypted());
+    EXPECT_EQ(e.CompressedSize(), 5000u + 12u);
+    // Decrypt the header and compare its last two bytes with the CRC.
+    std::string bytes = ReadFile(archive);
+    std::string header = bytes.substr(30 + 5, 12);
+    TZipCrypto crypto("pw");
+    crypto.Decrypt(reinterpret_cast<uint8_t*>(header.data()), 12);
+    EXPECT_EQ(static_cast<uint8_t>(header[10]), static_cast<uint8_t>(e.CRC32 >> 16));
+    EXPECT_EQ(static_cast<uint8_t>(header[11]), static_cast<uint8_t>(e.CRC32 >> 24));
+    EXPECT_NE(RunShell("unzip -t -qq -P nope " + ShellQuote(archive)).exitCode, 0);
+}
+
+TEST_F(ZipWriterTest, UpdateKeepsReplacesAndAddsEntries) {
+    WriteFile(src() + "/keep.txt", "keep me");
+    WriteFile(src() + "/change.txt", "old content");
+    WriteFile(src() + "/sub/deep.txt", "deep");
+    for (const char* f : {"/keep.txt", "/change.txt", "/sub/deep.txt"}) {
+        platform::SetFileTime(src() + f, 1600000000);
+    }
+    std::string archive = tmp / "upd.zip";
+    TZipWriter w;
+    ConfigureTree(w, src(), archive);
+    w.SetArchiveComment("first");
+    ASSERT_EQ(w.Zip(), 4);
+
+    // Unchanged folder: every entry kept, nothing compressed, archive bytes unchanged.
+    std::string before = ReadFile(archive);
+    std::vector<TUpdateAction> actions;
+    TZipWriter again;
+    ConfigureTree(again, src(), archive);
+    again.OnUpdate = [&](TZipWriter&, TUpdateAction a, int) { actions.push_back(a); };
+    EXPECT_EQ(again.Zip(), 0);
+    EXPECT_EQ(actions, std::vector<TUpdateAction>(4, TUpdateAction::uaKeeping));
+    EXPECT_EQ(ReadFile(archive), before);
+
+    // One newer file, one new file: replaced and added, the rest copied as it was.
+    WriteFile(src() + "/change.txt", "new content, longer than before");
+    platform::SetFileTime(src() + "/change.txt", 1700000000);
+    WriteFile(src() + "/added.txt", "added");
+    actions.clear();
+    again.FilesList = {"*.*"};
+    EXPECT_EQ(again.Zip(), 1 + 1);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), TUpdateAction::uaReplacing), 1);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), TUpdateAction::uaKeeping), 3);
+    PeerReport report = CheckWithPeers(archive, src());
+    EXPECT_TRUE(report.ok) << report.details;
+    EXPECT_EQ(report.names, "added.txt\nchange.txt\nkeep.txt\nsub/\nsub/deep.txt\n");
+    EXPECT_EQ(again.ArchiveComment(), "first");  // the old comment is carried over
+
+    // zaReplace replaces even unchanged files; a changed comment alone rewrites the archive.
+    TZipWriter replace;
+    replace.SetZipName(archive);
+    replace.SetRootDir(src());
+    replace.ZipAction = TZipAction::zaReplace;
+    replace.FilesList = {"keep.txt"};
+    EXPECT_EQ(replace.Zip(), 1);
+    replace.SetArchiveComment("second");
+    EXPECT_EQ(replace.Zip(), 0);
+    EXPECT_EQ(Entries(archive), "keep.txt\nsub/\nsub/deep.txt\nchange.txt\nadded.txt\n");
+    TZipReader check;
+    check.SetZipName(archive);
+    check.LoadDirectory();
+    EXPECT_EQ(check.ArchiveComment(), "second");
+}
+
+TEST_F(ZipWriterTest, KeptEntriesFromForeignArchivesKeepExtraFieldsAndDropDescriptors) {
+    WriteFile(src() + "/a.txt", std::string(2000, 'a'));
+    WriteFile(src() + "/b.txt", "bbb");
+    std::string archive = tmp / "foreign.zip";
+    // Streamed input makes Info-ZIP write data descriptors (bit 3).
+    auto r = RunShell("cd " + ShellQuote(src()) + " && zip -q " + ShellQuote(archive) +
+                      " b.txt && cat a.txt | zip -q " + ShellQuote(archive) + " -");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetRootDir(src());
+    w.FilesList = {"new.txt"};
+    WriteFile(src() + "/new.txt", "new");
+    ASSERT_EQ(w.Zip(), 1);
+    TZipReader reader;
+    reader.SetZipName(archive);
+    reader.LoadDirectory();
+    ASSERT_EQ(reader.EntryCount(), 3);
+    EXPECT_EQ(reader.Entry(0).FullName(), "b.txt");
+    EXPECT_FALSE(reader.Entry(0).CarriedCentralExtra.empty());  // Info-ZIP's time/uid fields
+    EXPECT_EQ(reader.Entry(1).FullName(), "-");
+    EXPECT_EQ(reader.Entry(1).Flags & kFlagDataDescriptor, 0);
+    auto t = RunShell("unzip -t -qq " + ShellQuote(archive));
+    EXPECT_EQ(t.exitCode, 0) << t.output;
+    auto seven = RunShell(SevenZipProgram() + " t -bd " + ShellQuote(archive));
+    EXPECT_EQ(seven.exitCode, 0) << seven.output;
+}
+
+TEST_F(ZipWriterTest, EmptySelectionWritesOnlyTheEndRecord) {
+    std::string archive = tmp / "empty.zip";
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetArchiveComment("just a comment");
+    w.FilesList = {};
+    EXPECT_EQ(w.Zip(), 0);
+    EXPECT_EQ(ReadFile(archive).size(), 22u + 14u);
+    auto py = RunShell(SystemPython() + " -c " +
+                       ShellQuote("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                                  "print(len(z.infolist()), z.comment.decode())") +
+                       " " + ShellQuote(archive));
+    EXPECT_EQ(py.output, "0 just a comment\n");
+}
+
+TEST_F(ZipWriterTest, DuplicatesMissingFilesAndEventsAreReported) {
+    WriteFile(src() + "/one/same.txt", "1");
+    WriteFile(src() + "/two/same.txt", "2");
+    std::string archive = tmp / "dup.zip";
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.FilesList = {src() + "/one/same.txt", src() + "/two/same.txt", src() + "/missing.txt",
+                   ">" + tmp / "nowhere/*.txt"};
+    std::vector<std::string> log;
+    w.OnSkippingFile = [&](TZipReader&, TSkipReason reason, const std::string& name, int index,
+                           bool&) {
+        EXPECT_EQ(index, -1);
+        log.push_back("skip " + std::to_string(static_cast<int>(reason)) + " " + name);
+    };
+    w.OnNoSuchFile = [&](TZipWriter&, const std::string& name) { log.push_back("none " + name); };
+    w.OnStartZipInfo = [&](TZipWriter&, int n, uint64_t total, TEndCentral*& end, bool&) {
+        EXPECT_EQ(end, nullptr);
+        log.push_back("info " + std::to_string(n) + " " + std::to_string(total));
+    };
+    w.OnStartZip = [&](TZipWriter&, const std::string& name, TZipHeaderInfo&, bool&) {
+        log.push_back("start " + name);
+    };
+    w.OnEndZip = [&](TZipWriter&, const std::string& name, uint32_t u, uint32_t, uint32_t) {
+        log.push_back("end " + name + " " + std::to_string(u));
+    };
+    int completed = -1;
+    w.OnZipComplete = [&](TZipWriter&, int count) { completed = count; };
+    EXPECT_EQ(w.Zip(), 1);
+    EXPECT_EQ(completed, 1);
+    std::vector<std::string> expected = {
+        "none " + src() + "/missing.txt",
+        "none >" + tmp / "nowhere/*.txt",
+        "info 2 2",
+        "start " + src() + "/one/same.txt",
+        "end " + src() + "/one/same.txt 1",
+        "skip " + std::to_string(static_cast<int>(TSkipReason::srNoOverwrite)) + " " + src() +
+            "/two/same.txt",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(ZipWriterTest, CancelLeavesTheOldArchiveAndNoTemporaryFile) {
+    WriteFile(src() + "/big.bin", RandomBytes(3 << 20, 3));
+    WriteFile(src() + "/small.txt", "small");
+    std::string archive = tmp / "cancel.zip";
+    {
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src());
+        w.FilesList = {"small.txt"};
+        ASSERT_EQ(w.Zip(), 1);
+    }
+    std::string before = ReadFile(archive);
+    platform::ForceDirectories(tmp / "t");
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetRootDir(src());
+    w.TempPath = tmp / "t";
+    w.FilesList = {"*.*"};
+    w.OnFilePercentDone = [&](TZipReader& sender, int percent) {
+        if (percent > 30)
+            sender.CancelZip();
+    };
+    try {
+        w.Zip();
+        FAIL() << "no cancel";
+    } catch (const EUserCanceled& e) {
+        EXPECT_STREQ(e.what(), "User Aborted Operation");
+    }
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_TRUE(w.FilesList.empty());
+    EXPECT_FALSE(w.EngineBusy());
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "t")).output, "");
+
+    // StopNow in OnStartZipInfo: nothing written, nothing deleted.
+    w.OnFilePercentDone = nullptr;
+    w.OnStartZipInfo = [](TZipWriter&, int, uint64_t, TEndCentral*&, bool& stop) { stop = true; };
+    w.FilesList = {"*.*"};
+    try {
+        w.Zip();
+        FAIL() << "no stop";
+    } catch (const EUserCanceled& e) {
+        EXPECT_STREQ(e.what(), "User canceled Zip operation");
+    }
+    EXPECT_EQ(ReadFile(archive), before);
+}
+
+TEST_F(ZipWriterTest, ArchiveInsideTheWalkedFolderIsNotAddedToItself) {
+    WriteFile(src() + "/a.txt", "a");
+    std::string archive = src() + "/self.zip";
+    for (int round = 0; round < 2; ++round) {
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src());
+        w.FilesList = {"*.*"};
+        w.Zip();
+    }
+    EXPECT_EQ(Entries(archive), "a.txt\n");
+    // No temporary file is left beside it.
+    EXPECT_EQ(RunShell("ls " + ShellQuote(src())).output, "a.txt\nself.zip\n");
+}
+
+TEST_F(ZipWriterTest, DisposeDeletesStoredSourcesAfterSuccess) {
+    WriteFile(src() + "/a.txt", "a");
+    WriteFile(src() + "/b.txt", "b");
+    std::string archive = tmp / "dispose.zip";
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetRootDir(src());
+    w.Dispose = true;
+    w.FilesList = {"*.txt"};
+    w.OnDisposeFile = [](TZipWriter&, const std::string& name, bool& skip) {
+        skip = name.find("b.txt") != std::string::npos;
+    };
+    EXPECT_EQ(w.Zip(), 2);
+    EXPECT_FALSE(platform::FileExists(src() + "/a.txt"));
+    EXPECT_TRUE(platform::FileExists(src() + "/b.txt"));
+    std::string names = Entries(archive);
+    EXPECT_TRUE(names == "a.txt\nb.txt\n" || names == "b.txt\na.txt\n") << names;
+}
