@@ -9,6 +9,9 @@ import argparse
 import asyncio
 import os
 import socket
+import warnings
+
+warnings.filterwarnings("ignore")  # AUTH without TLS is what the tests want
 
 
 def write_port(path, port):
@@ -68,7 +71,7 @@ async def run_smtp(args):
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode() == args.user and
               auth_data.password.decode() == args.password)
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     handler = StoringHandler(args.folder)
     kwargs = {}
