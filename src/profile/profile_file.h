@@ -36,6 +36,6 @@ void WriteProfileOptions(KeyValueStore& store, const ProfileOptions& options);
 // own missing-key values) and counts one change, as choosing an archive format does. Loading
 // returns false with `error` when a value cannot be converted; the options are then unchanged.
 void SaveProfileDefaults(const Profile& profile, KeyValueStore& settings);
-bool LoadProfileDefaults(Profile& profile, const KeyValueStore& settings, std::string& error);
+bool LoadProfileDefaults(Profile& profile, KeyValueStore& settings, std::string& error);
 
 }  // namespace tarvelo

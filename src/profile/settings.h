@@ -70,7 +70,17 @@ struct Settings {
 
     // Recent profiles, most recent first
     std::vector<std::string> ProfileMRU;
+
+    // The pass phrase of stored passwords ("PassPhrase"; read only, never written by the
+    // program). Empty: the built-in one.
+    std::string PassPhrase;
 };
+
+inline constexpr size_t kProfileMRUMax = 10;
+
+// Puts `path` (made a full path) at the top of the recent profiles: an entry naming the same file
+// moves to the top with the new spelling; at most kProfileMRUMax entries stay.
+void AddToProfileMRU(std::vector<std::string>& mru, const std::string& path);
 
 // The missing-key values on this machine: archiver paths point at the installed programs
 // (/usr/bin/7zz or /usr/bin/7z, a rar on PATH), LogFolder at the program's folder.
