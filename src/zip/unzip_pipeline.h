@@ -1,0 +1,91 @@
+// TUnzipPipeline: the per-entry loop shared by testing and extraction (selection, local header
+// walk, password check, decoding, CRC verdict and the events around them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zip/decode_stream.h"
+#include "zip/entry_decoder.h"
+#include "zip/sorted_zip.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+class TZipReader;
+class TZipStream;
+
+// Where decoded entries go: nowhere (test) or into files (extraction).
+class TUnzipTarget {
+  public:
+    virtual ~TUnzipTarget() = default;
+    // Folder entry (only met with RecreateDirs): true when it counts as processed.
+    virtual bool Folder(const TZipHeaderInfo& entry, int index) = 0;
+    // The output path announced by OnStartUnZip (empty when testing). False skips the entry
+    // (the target fired OnSkippingFile).
+    virtual bool OutputPath(const TZipHeaderInfo& entry, int index, std::string& path) = 0;
+    // Prepares the output for `path`; false skips the entry (the target fired the event).
+    virtual bool Open(const TZipHeaderInfo& entry, int index, const std::string& path) = 0;
+    virtual void Write(const uint8_t* data, size_t size) = 0;
+    // The entry decoded with the right CRC: finish the output. False when that failed (the
+    // target fired OnSkippingFile).
+    virtual bool Commit(const TZipHeaderInfo& entry, int index) = 0;
+    // The entry is decoded again (another password): start the output over.
+    virtual void Rewind() = 0;
+    // The entry failed: drop what was written.
+    virtual void Discard() = 0;
+    // An entry with a method this engine cannot decode: true when the entry should still run
+    // through the CRC check (testing), false to skip it.
+    virtual bool UnknownMethod(const TZipHeaderInfo& entry) = 0;
+};
+
+// What the pipeline needs from the component beyond its public members.
+struct TUnzipContext {
+    TZipReader& reader;
+    TZipStream& archive;
+    std::vector<TZipHeaderPtr> entries;     // archive order
+    std::vector<int> indexes;               // index of each entry as the component presents it
+    std::function<void()> processMessages;  // pump and cancel check
+    std::function<int(uint64_t, uint64_t)> percent;
+    // Sends a message through OnHandleMessage (id, text, caption, flags, default answer).
+    std::function<int(int, const std::string&, const std::string&, int, int)> handleMessage;
+};
+
+// The context for an operation over `archiveOrder`, presenting entries by their index in
+// `presented` (the component's sorted view).
+TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
+                               const std::vector<TZipHeaderPtr>& archiveOrder,
+                               const std::vector<TZipHeaderPtr>& presented,
+                               std::function<void()> processMessages,
+                               std::function<int(uint64_t, uint64_t)> percent);
+
+// Fires OnSkippingFile; true when the handler asks for another try.
+bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& name, int index);
+
+class TUnzipPipeline {
+  public:
+    TUnzipPipeline(TUnzipContext context, TUnzipTarget& target);
+    // Runs the selected entries through the target; returns how many were processed.
+    int Run();
+
+  private:
+    bool Selected(const TZipHeaderInfo& entry, const std::vector<std::string>& masks) const;
+    // One entry; true when it counts as processed.
+    bool ProcessEntry(const TZipHeaderInfo& entry, int index);
+    // Checks the encryption header against the password (asking OnBadPassword on a mismatch).
+    // False: skipped with srBadPassword.
+    bool CheckPassword(const TZipHeaderInfo& entry, int index, uint64_t dataStart,
+                       class TZipCrypto& crypto);
+    // After a CRC failure of an encrypted entry: true when a new password asks for another try.
+    bool AskNewPassword(int index);
+
+    TUnzipContext ctx_;
+    TUnzipTarget& target_;
+    TEntryDecoder decoder_;
+    uint64_t totalBytes_ = 0;
+    uint64_t doneBytes_ = 0;
+};
+
+}  // namespace tarvelo::zip
