@@ -60,7 +60,11 @@ void RunLog::Plain(const std::string& text) {
 
 void RunLog::LogLine(const std::string& message) {
     Append({LogTimeText(now_()) + " " + message, LogColourFor(message)});
-    host_.Pump();
+    if (pump_) {
+        pump_();
+    } else {
+        host_.Pump();
+    }
 }
 
 void RunLog::LogBanner(const std::string& title) {

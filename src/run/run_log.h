@@ -31,6 +31,10 @@ class RunLog {
     // A boxed title: dashes, |title|, dashes.
     void LogBanner(const std::string& title);
 
+    // Called after each time-stamped line, where a window would process pending messages
+    // (the run driver acts on a Stop request there). Default: the host's Pump.
+    void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
+
     const std::vector<LogEntry>& Lines() const { return lines_; }
     // All lines, each ended by CR LF.
     std::string Text() const;
@@ -43,6 +47,7 @@ class RunLog {
 
     RunHost& host_;
     TimeSource now_;
+    std::function<void()> pump_;
     std::vector<LogEntry> lines_;
 };
 

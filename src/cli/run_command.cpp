@@ -1,0 +1,257 @@
+// The profile modes of tarvelo-run: run a profile, "addtree", "e", --check, --help, --version.
+#include "cli/run_command.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "cli/delivery_factory.h"
+#include "cli/terminal_host.h"
+#include "folderlist/folder_adding.h"
+#include "platform/platform.h"
+#include "profile/command_line.h"
+#include "profile/profile_file.h"
+#include "profile/settings.h"
+#include "run/preflight_check.h"
+#include "run/run_driver.h"
+#include "system/systemd_service_manager.h"
+
+#ifndef TARVELO_VERSION
+#define TARVELO_VERSION "0.0.0"
+#endif
+
+namespace tarvelo::cli {
+
+namespace {
+
+struct Options {
+    std::string settingsFile;
+    AnswerMode answers = AnswerMode::Countdown;
+    bool check = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> positional;
+};
+
+std::atomic<run::RunDriver*> activeDriver{nullptr};
+std::atomic<int> interrupts{0};
+
+// First Ctrl-C: the Stop command; the second ends the program at once.
+extern "C" void OnInterrupt(int) {
+    if (interrupts.fetch_add(1) > 0) {
+        _exit(130);
+    }
+    static const char note[] = "\nStopping after the current step (Ctrl-C again ends at once)\n";
+    ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
+    (void)ignored;
+    if (run::RunDriver* driver = activeDriver.load()) {
+        driver->RequestStop();
+    }
+}
+
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--settings") {
+            if (i + 1 >= arguments.size()) {
+                error = "--settings needs a file name";
+                return false;
+            }
+            options.settingsFile = arguments[++i];
+        } else if (a.rfind("--settings=", 0) == 0) {
+            options.settingsFile = a.substr(11);
+        } else if (a == "--yes") {
+            options.answers = AnswerMode::Yes;
+        } else if (a == "--no") {
+            options.answers = AnswerMode::No;
+        } else if (a == "--defaults") {
+            options.answers = AnswerMode::Defaults;
+        } else if (a == "--check") {
+            options.check = true;
+        } else if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--version") {
+            options.version = true;
+        } else if (a.rfind("--", 0) == 0) {
+            error = "Unknown option " + a;
+            return false;
+        } else {
+            options.positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+int CheckProfile(const Profile& profile, const Settings& settings) {
+    const std::vector<std::string> problems = run::PreflightCheck(profile, settings);
+    for (const std::string& problem : problems) {
+        std::printf("%s: %s\n", profile.CurrentProfile.c_str(), problem.c_str());
+    }
+    if (problems.empty()) {
+        std::printf("%s: ready to run\n", profile.CurrentProfile.c_str());
+        return kExitSuccess;
+    }
+    return kExitNotStarted;
+}
+
+int RunProfile(Profile& profile, const Settings& settings, const Options& options,
+               const std::string& runMode) {
+    TerminalHost host(options.answers, stdout, stderr);
+    system::SystemdServiceManager services;
+    std::unique_ptr<run::DeliveryService> delivery = MakeDeliveryService();
+    run::RunEnvironment environment;
+    environment.profile = &profile;
+    environment.settings = &settings;
+    environment.host = &host;
+    environment.services = &services;
+    environment.delivery = delivery.get();
+    environment.programVersion = TARVELO_VERSION;
+    environment.runMode = runMode;
+    run::RunDriver driver(environment);
+    activeDriver = &driver;
+    InstallInterruptHandler();
+    const bool started = driver.Start();
+    activeDriver = nullptr;
+    if (!started) {
+        return kExitNotStarted;
+    }
+    if (!driver.LogFilePath().empty()) {
+        std::fprintf(stderr, "Log file: %s\n", driver.LogFilePath().c_str());
+    }
+    return driver.State().ErrorCount == 0 ? kExitSuccess : kExitRunErrors;
+}
+
+}  // namespace
+
+std::string RunCommandUsage() {
+    return "Usage: tarvelo-run [OPTIONS] PROFILE.kvf\n"
+           "       tarvelo-run [OPTIONS] addtree /folder:DIR [/dest:source|parent|DIR]\n"
+           "                   [/format:zip|rar|7z] [/name:complete|folder]\n"
+           "       tarvelo-run --check [--settings FILE] PROFILE.kvf\n"
+           "\n"
+           "Runs a backup profile without the window: the run log goes to stdout, questions,\n"
+           "warnings and a progress bar to stderr. Ctrl-C stops after the current step, a second\n"
+           "Ctrl-C ends at once.\n"
+           "\n"
+           "Options:\n"
+           "  --settings FILE  application settings file (default: $TARVELO_SETTINGS, else\n"
+           "                   $XDG_CONFIG_HOME/tarvelo/settings.kvs)\n"
+           "  --yes, --no      answer every question Yes / No at once\n"
+           "  --defaults       answer every question with its default at once\n"
+           "                   (without these, a question takes its default after 60 s)\n"
+           "  --check          check the profile as a run would, change nothing, list problems\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit codes: 0 run without errors (or check passed), 1 run with errors,\n"
+           "            2 run not started (bad usage, unreadable profile, failed check).\n";
+}
+
+int RunCommandMain(const std::vector<std::string>& arguments) {
+    Options options;
+    std::string error;
+    if (!ParseOptions(arguments, options, error)) {
+        std::fprintf(stderr, "tarvelo-run: %s\n%s", error.c_str(), RunCommandUsage().c_str());
+        return kExitNotStarted;
+    }
+    if (options.help) {
+        std::fputs(RunCommandUsage().c_str(), stdout);
+        return kExitSuccess;
+    }
+    if (options.version) {
+        std::printf("tarvelo-run %s\n", TARVELO_VERSION);
+        return kExitSuccess;
+    }
+    if (options.positional.empty()) {
+        std::fputs(RunCommandUsage().c_str(), stderr);
+        return kExitNotStarted;
+    }
+
+    SettingsFile settingsFile;
+    const std::string settingsPath = SettingsFile::LocateFile(options.settingsFile);
+    if (!settingsFile.Load(settingsPath)) {
+        std::fprintf(stderr, "tarvelo-run: %s\n", settingsFile.Error().c_str());
+        return kExitNotStarted;
+    }
+    Settings& settings = settingsFile.Values;
+
+    // A command word alone is a command without its parameter, not a profile name.
+    std::vector<std::string> positional = options.positional;
+    if (positional.size() == 1 && !platform::FileExists(positional[0])) {
+        std::string word = positional[0];
+        for (char& c : word) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (word == "e" || word == "addtree") {
+            positional.push_back("");
+        }
+    }
+    const CommandLineResult command = EvaluateCommandLine(
+        positional, settings.DefaultArchiveName, settings.DefaultDestinationFolder,
+        [](const std::string& path) { return platform::FileExists(path); });
+    Profile profile;
+    switch (command.Action) {
+        case CommandLineAction::ShowErrorAndEnd:
+            std::fprintf(stderr, "tarvelo-run: %s\n", command.Message.c_str());
+            return kExitNotStarted;
+        case CommandLineAction::EditProfile:
+            std::fprintf(stderr,
+                         "tarvelo-run: editing a profile needs the Tarvelo window; open \"%s\" "
+                         "there, or edit the file in a text editor.\n",
+                         command.Options.ProfileFile.c_str());
+            return kExitNotStarted;
+        case CommandLineAction::None:
+            std::fprintf(stderr, "tarvelo-run: profile file not found: %s\n",
+                         options.positional.front().c_str());
+            return kExitNotStarted;
+        case CommandLineAction::RunProfile: {
+            if (!LoadProfile(profile, command.Options.ProfileFile,
+                             FileNameRules::FromSettings(settings), error)) {
+                std::fprintf(stderr, "tarvelo-run: %s\n", error.c_str());
+                return kExitNotStarted;
+            }
+            break;
+        }
+        case CommandLineAction::AddTreeAndRun: {
+            // The command line chooses the archiver; a destination prompt has no window here.
+            if (!LoadProfileDefaults(profile, settingsFile.Store(), error)) {
+                std::fprintf(stderr, "tarvelo-run: %s\n", error.c_str());
+                return kExitNotStarted;
+            }
+            profile.Options.ArchiveFormat = command.ArchiveFormat;
+            AddModes modes;
+            modes.NameMode = command.Options.NameMode;
+            modes.Destination = command.Options.DestinationPath;
+            modes.Mode = command.Options.DestinationMode;
+            const int added = AddAllSubFoldersOf(
+                profile, command.Options.Folder, DestinationChoice::Default, settings,
+                [](const std::vector<std::string>&) {
+                    std::fprintf(stderr,
+                                 "tarvelo-run: the settings ask for a destination folder in a "
+                                 "window (DefaultDestinationFolder=0); set it to 1 or 2 to run "
+                                 "addtree without one\n");
+                    return std::string();
+                },
+                modes);
+            (void)added;
+            break;
+        }
+    }
+    if (options.check) {
+        return CheckProfile(profile, settings);
+    }
+    return RunProfile(profile, settings, options, command.RunMode);
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,204 @@
+// TerminalHost: the run's front end on a terminal: log on stdout, boxes and progress on stderr.
+#include "cli/terminal_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace tarvelo::cli {
+
+namespace {
+
+constexpr const char* kWhiteOnBlue = "\033[37;44m";
+constexpr const char* kWhiteOnRed = "\033[37;41m";
+constexpr const char* kReset = "\033[0m";
+
+std::string Shorten(const std::string& text, size_t width) {
+    if (text.size() <= width) {
+        return text;
+    }
+    return "..." + text.substr(text.size() - (width - 3));
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(AnswerMode mode, std::FILE* out, std::FILE* err)
+    : mode_(mode), out_(out), err_(err) {
+    colours_ = isatty(fileno(out_)) != 0;
+    progressBar_ = isatty(fileno(err_)) != 0;
+}
+
+void TerminalHost::ClearBar() {
+    if (barShown_) {
+        std::fputs("\r\033[K", err_);
+        std::fflush(err_);
+        barShown_ = false;
+    }
+}
+
+void TerminalHost::DrawBar(bool force) {
+    if (!progressBar_ || (folder_.empty() && label_.empty())) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) {
+        return;
+    }
+    lastDraw_ = now;
+    const int filled = percent_ / 5;
+    std::string bar = "[" + std::string(filled, '#') + std::string(20 - filled, '.') + "] ";
+    bar += std::to_string(percent_) + "% ";
+    const double seconds = std::chrono::duration<double>(now - folderStart_).count();
+    if (bytes_ > 0 && seconds > 0.2) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, "%.1f MB/s ", bytes_ / 1e6 / seconds);
+        bar += speed;
+    }
+    if (!label_.empty()) {
+        bar += label_ + " ";
+    }
+    bar += Shorten(folder_, 30);
+    if (!file_.empty()) {
+        bar += " " + Shorten(file_, 40);
+    }
+    std::fprintf(err_, "\r\033[K%s", bar.c_str());
+    std::fflush(err_);
+    barShown_ = true;
+}
+
+void TerminalHost::LogAppended(const run::LogEntry& line) {
+    ClearBar();
+    if (colours_ && line.colour != run::LogColour::Normal) {
+        std::fprintf(out_, "%s%s%s\n",
+                     line.colour == run::LogColour::WhiteOnBlue ? kWhiteOnBlue : kWhiteOnRed,
+                     line.text.c_str(), kReset);
+    } else {
+        std::fprintf(out_, "%s\n", line.text.c_str());
+    }
+    std::fflush(out_);
+    DrawBar(true);
+}
+
+void TerminalHost::ShowWarning(const std::string& message) {
+    ClearBar();
+    std::fprintf(err_, "Warning: %s\n", message.c_str());
+    std::fflush(err_);
+}
+
+void TerminalHost::ShowError(const std::string& message) {
+    ClearBar();
+    std::fprintf(err_, "Error: %s\n", message.c_str());
+    std::fflush(err_);
+}
+
+bool TerminalHost::WaitForAnswer(bool defaultYes) {
+    const bool interactive = isatty(STDIN_FILENO) != 0;
+    bool inputOpen = true;
+    for (int left = questionSeconds_; left > 0; --left) {
+        if (interactive) {
+            std::fprintf(err_,
+                         "\r\033[K  %s in %d s, or type y/n and Enter: ", defaultYes ? "Yes" : "No",
+                         left);
+            std::fflush(err_);
+        }
+        if (!inputOpen) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            continue;
+        }
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&fd, 1, 1000);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0) {
+            char buffer[64];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                inputOpen = false;  // no more input: the countdown decides
+                continue;
+            }
+            const char c = buffer[0];
+            if (c == 'y' || c == 'Y') {
+                return true;
+            }
+            if (c == 'n' || c == 'N') {
+                return false;
+            }
+            if (c == '\n' || c == '\r') {
+                return defaultYes;
+            }
+        }
+    }
+    return defaultYes;
+}
+
+bool TerminalHost::AskYesNo(const std::string& question, bool defaultYes) {
+    ClearBar();
+    std::fprintf(err_, "Question: %s [%s]\n", question.c_str(), defaultYes ? "Y/n" : "y/N");
+    bool answer = defaultYes;
+    switch (mode_) {
+        case AnswerMode::Yes:
+            answer = true;
+            break;
+        case AnswerMode::No:
+            answer = false;
+            break;
+        case AnswerMode::Defaults:
+            break;
+        case AnswerMode::Countdown:
+            answer = WaitForAnswer(defaultYes);
+            break;
+    }
+    std::fprintf(err_, "\r\033[K  Answer: %s\n", answer ? "Yes" : "No");
+    std::fflush(err_);
+    return answer;
+}
+
+void TerminalHost::ShowFolder(const std::string& folder, const std::string& /*archive*/) {
+    folder_ = folder;
+    file_.clear();
+    label_.clear();
+    percent_ = 0;
+    bytes_ = 0;
+    folderStart_ = std::chrono::steady_clock::now();
+    DrawBar(true);
+}
+
+void TerminalHost::ShowCurrentFile(const std::string& file) {
+    file_ = file;
+    DrawBar(false);
+}
+
+void TerminalHost::ShowStatus(const std::string& /*status*/) {
+    DrawBar(false);
+}
+
+void TerminalHost::ShowArchiveProgress(int archivePercent, int /*overallPercent*/) {
+    if (archivePercent >= 0) {
+        percent_ = archivePercent;
+    }
+    DrawBar(false);
+}
+
+void TerminalHost::ShowSideProgress(int percent, const std::string& label) {
+    if (percent > 0) {
+        percent_ = percent;
+        label_ = label;
+        DrawBar(false);
+    }
+}
+
+void TerminalHost::ShowBytesDone(uint64_t bytes) {
+    bytes_ = bytes;
+    DrawBar(false);
+}
+
+void TerminalHost::RunCompleted() {
+    ClearBar();
+    folder_.clear();
+    label_.clear();
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,216 @@
+// RunDriver, archiving one folder with the built-in ZIP writer: its settings, its events, the
+// file filter and the clearing of archive attributes.
+#include <exception>
+
+#include "platform/platform.h"
+#include "profile/file_name_rules.h"
+#include "profile/profile_file.h"
+#include "run/progress_figures.h"
+#include "run/run_driver.h"
+#include "run/run_texts.h"
+#include "run/zip_comment.h"
+#include "util/path_utils.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_writer.h"
+
+namespace tarvelo::run {
+
+namespace {
+
+platform::PriorityClass PriorityFromIndex(int index) {
+    return index >= 0 && index <= 3 ? static_cast<platform::PriorityClass>(index)
+                                    : platform::PriorityClass::Normal;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void RunDriver::ConnectZipEvents() {
+    zip::TZipWriter& z = *zip_;
+    z.OnTotalPercentDone = [this](zip::TZipReader&, int percent) {
+        if (state_.AbortRequested) {
+            zip_->CancelZip();
+            ++state_.ErrorCount;
+            return;
+        }
+        if (state_.Verifying) {
+            const int overall =
+                VerifyingOverallPercent(state_.ItemNumber, state_.ItemTotal, percent);
+            host_.ShowSideProgress(percent, kVerificationLabel);
+            host_.SetTitle("Verifying " + std::to_string(overall) + "%");
+        } else {
+            const int overall =
+                ArchivingOverallPercent(state_.FolderNumber, state_.ActiveCount, percent);
+            host_.ShowArchiveProgress(percent, overall > 0 ? overall : -1);
+            if (overall > 0) {
+                host_.SetTitle("Tarvelo " + std::to_string(overall) + "%");
+            }
+        }
+        PollStop();
+    };
+    z.OnRecursingFile = [this](zip::TZipWriter&, const std::string& name) {
+        if (statusClock_.Due()) {
+            host_.ShowStatus("Scanning " + name);
+        }
+        PollStop();
+    };
+    z.OnStartZip = [this](zip::TZipWriter&, const std::string& name, zip::TZipHeaderInfo&,
+                          bool& skip) {
+        ++offeredFiles_;
+        skip = !TakeFile(name);
+        host_.ShowCurrentFile(name);
+        if (statusClock_.Due()) {
+            host_.ShowStatus("Archiving " + name + " (" + std::to_string(offeredFiles_) +
+                             " files processed)");
+        }
+        PollStop();
+    };
+    z.OnEndZip = [this](zip::TZipWriter&, const std::string&, uint32_t uncompressed, uint32_t,
+                        uint32_t) {
+        bytesDone_ += uncompressed;
+        host_.ShowBytesDone(bytesDone_);
+    };
+    z.OnHandleMessage = [this](zip::TZipReader&, int id, const std::string& msg1,
+                               const std::string& msg2, int, int&) {
+        ++state_.ErrorCount;
+        ++zipErrorCount_;
+        const std::string text = "[Error]" + std::to_string(id);
+        if (msg1.empty() && msg2.empty()) {
+            log_.LogLine(text);
+        } else if (msg2.empty()) {
+            log_.LogLine(text + " " + msg1);
+        } else if (msg1.empty()) {
+            log_.LogLine(text + " " + msg2);
+        } else {
+            log_.LogLine(text + " " + msg1);
+            log_.LogLine(msg2);
+        }
+    };
+    z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
+        log_.LogLine("[Error] Verification failed");
+    };
+    z.OnSkippingFile = [this](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
+                              int, bool& retry) {
+        retry = false;
+        if (reason == zip::TSkipReason::srFileOpenError) {
+            log_.LogLine("[Error] Skipped file in use " + name);
+            ++state_.ErrorCount;
+        }
+    };
+}
+
+bool RunDriver::TakeFile(const std::string& fileName) {
+    // Folder entries carry no data and no archive attribute of their own: always kept.
+    if (!fileName.empty() && fileName.back() == '/') {
+        return true;
+    }
+    const uint32_t attributes = platform::GetFileAttributes(fileName);
+    if (incremental_) {
+        if (!state_.BaselineRun && (attributes & platform::faArchive) == 0) {
+            return false;
+        }
+    } else if (!attributeFilter_.empty() && !AttributeFilterAccepts(attributeFilter_, attributes)) {
+        return false;
+    }
+    archivedFiles_.push_back(fileName);
+    return true;
+}
+
+void RunDriver::ClearArchiveAttributes(const std::vector<std::string>& files) {
+    const size_t n = files.size();
+    for (size_t i = 0; i < n; ++i) {
+        host_.ShowSideProgress(n == 1 ? 100 : static_cast<int>(i * 100 / (n - 1)),
+                               kResettingAttributesLabel);
+        const std::string& file = files[i];
+        if (!attributeWarningGiven_ && !platform::ArchiveAttributeSupported(file)) {
+            attributeWarningGiven_ = true;
+            log_.LogLine("[Warning] The file system of " + file +
+                         " keeps no archive attribute, incremental archives will take every file");
+        }
+        if (platform::IsArchiveAttributeSet(file)) {
+            platform::ClearArchiveAttribute(file);
+        }
+        host_.Pump();
+    }
+    host_.ShowSideProgress(0, kVerificationLabel);
+}
+
+void RunDriver::SaveFoldersAfterArchive() {
+    if (profile_.IsUntitled()) {
+        return;
+    }
+    std::string error;
+    if (!SaveProfile(profile_, profile_.CurrentProfile, true, error)) {
+        log_.LogLine("[Warning] " + error);
+    }
+}
+
+void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePath) {
+    zipErrorCount_ = 0;
+    offeredFiles_ = 0;
+    bytesDone_ = 0;
+    archivedFiles_.clear();
+    incremental_ = entry.Attributes == kIncrementalAttributes;
+    attributeFilter_ = incremental_ ? std::string() : entry.Attributes;
+    WriteFolderHeader(entry, archivePath, entry.Attributes);
+
+    platform::SetOwnPriority(PriorityFromIndex(profile_.Options.CPUPriority));
+    host_.ShowPriority(platform::GetOwnPriority());
+    host_.ShowFolder(entry.Folder, archivePath);
+    ++state_.FolderNumber;
+    host_.ShowCounter(std::to_string(state_.FolderNumber) + " of " +
+                      std::to_string(state_.ActiveCount));
+
+    zip::TZipWriter& z = *zip_;
+    const std::string root = util::AddTrailingBackslash(entry.Folder);
+    try {
+        z.PackLevel = profile_.Options.PackLevel();
+        z.AddDirEntriesOnRecurse = profile_.Options.StoreEmptyFolders;
+        z.SetIncludeHiddenFiles(true);
+        z.SetIncludeSysFiles(true);
+        z.SetZipName(archivePath);
+        z.SetRootDir(root);
+        z.ExcludeList = FileMaskToSL(entry.ExcludeMask);
+        z.FilesList = FileMaskToSL(entry.FileMask);
+        // With absolute paths the stored names keep the whole path below the root.
+        z.RelativePathList = {profile_.Options.AlwaysSaveAbsolutePath ? std::string("/") : root};
+        z.SetRelativePaths(true);
+        z.SetArchiveComment(BuildZipComment(env_.programVersion, Now(), BaseName(archivePath)));
+        z.Zip();
+    } catch (const zip::EUserCanceled&) {
+        log_.LogLine("[Error] Archive creation aborted");
+        entry.LastSuccess = "Aborted";
+        ++state_.ErrorCount;
+        SaveFoldersAfterArchive();
+        return;
+    } catch (const std::exception& e) {
+        log_.LogLine("[Error] Archive creation failed");
+        log_.LogLine(e.what());
+        entry.LastSuccess = "Error";
+        ++state_.ErrorCount;
+        SaveFoldersAfterArchive();
+        return;
+    }
+    if (zipErrorCount_ > 0) {
+        log_.LogLine("[Error] Errors occured during ZIP operation");
+        entry.LastSuccess = "Error";
+    } else if (!platform::FileExists(archivePath)) {
+        log_.LogLine("[Error] Archive does not exist");
+        entry.LastSuccess = "Error";
+        ++state_.ErrorCount;
+    } else {
+        entry.LastSuccess = DefaultDateTimeText(Now());
+        log_.LogLine("Archive successfully created");
+        state_.AddCreatedArchive(archivePath);
+        if (incremental_) {
+            ClearArchiveAttributes(archivedFiles_);
+        }
+    }
+    SaveFoldersAfterArchive();
+}
+
+}  // namespace tarvelo::run

@@ -1,0 +1,104 @@
+// RunDriver, archiving one folder: the folder header and the external archivers.
+#include "platform/platform.h"
+#include "profile/file_name_rules.h"
+#include "run/archiver_command_line.h"
+#include "run/process_runner.h"
+#include "run/run_driver.h"
+#include "run/run_texts.h"
+#include "util/path_utils.h"
+
+namespace tarvelo::run {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void RunDriver::WriteFolderHeader(const FolderEntry& entry, const std::string& archivePath,
+                                  const std::string& attributes) {
+    log_.Plain();
+    log_.LogBanner(util::AddTrailingBackslash(entry.Folder));
+    log_.LogLine("Archive name: " + archivePath);
+    for (const std::string& mask : FileMaskToSL(Trim(entry.FileMask))) {
+        log_.LogLine("Include mask: " + mask);
+    }
+    for (const std::string& mask : FileMaskToSL(Trim(entry.ExcludeMask))) {
+        log_.LogLine("Exclude mask: " + mask);
+    }
+    if (!attributes.empty()) {
+        log_.LogLine("Attributes: " + attributes);
+    }
+}
+
+void RunDriver::CompressOneFolder(FolderEntry& entry, const std::string& archivePath) {
+    if (profile_.Options.ArchiveFormat == kFormatBuiltInZip) {
+        CompressBuiltIn(entry, archivePath);
+    } else {
+        CompressExternal(entry, archivePath);
+    }
+}
+
+void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archivePath) {
+    WriteFolderHeader(entry, archivePath, "N/A");
+    if (!platform::FolderExists(entry.Folder)) {
+        log_.LogLine("[Warning] Source folder does not exist)");
+        return;
+    }
+    host_.ShowFolder(entry.Folder, archivePath);
+    host_.ShowStatus("N/A");
+    host_.ShowCounter("N/A");
+
+    const ExternalArchiverSetting archiver = ExternalArchiverFor(profile_.Options, settings_);
+    ArchiverCall call;
+    call.kind = static_cast<ArchiverKind>(profile_.Options.ArchiveFormat);
+    call.program = archiver.path;
+    call.parameters = archiver.parameters;
+    call.alwaysFullPath = profile_.Options.AlwaysSaveAbsolutePath;
+    call.folder = entry.Folder;
+    call.archivePath = archivePath;
+    call.includeMasks = FileMaskToSL(entry.FileMask);
+    call.excludeMasks = FileMaskToSL(entry.ExcludeMask);
+    const ArchiverCommand command = BuildArchiverCommand(call);
+
+    log_.LogLine("Executing: " + command.commandLine);
+    ++state_.FolderNumber;
+    host_.UpdateWaitWindow("Processing " + std::to_string(state_.FolderNumber) + " of " +
+                               std::to_string(state_.ActiveCount) + " folders",
+                           state_.FolderNumber * 100 / state_.ActiveCount);
+
+    const auto priority = static_cast<platform::PriorityClass>(profile_.Options.CPUPriority);
+    const ArchiverProcessResult result = RunArchiverProcess(
+        command.commandLine, command.workingFolder, priority, [this] { PollStop(); });
+    if (!result.started) {
+        // The run goes on with the next entry; the wait window is closed after the loop.
+        log_.LogLine("[Error] Unable to start the archiver (" + result.errorText + ")");
+        ++state_.ErrorCount;
+        return;
+    }
+    log_.LogLine("Return code: " + std::to_string(result.exitCode));
+    if (platform::FileExists(archivePath)) {
+        log_.LogLine("Archive successfully created");
+        state_.AddCreatedArchive(archivePath);
+    } else {
+        log_.LogLine("[Error] Archive does not exist");
+        ++state_.ErrorCount;
+    }
+    const bool failed = call.kind == ArchiverKind::WinRar
+                            ? (result.exitCode == 255 || result.exitCode == 2)
+                            : result.exitCode != 0;
+    if (failed) {
+        host_.ShowWaitWindow(false);
+        host_.ShowError(kExternalAbortMessage);
+        ++state_.ErrorCount;
+        state_.AbortRequested = true;
+    }
+}
+
+}  // namespace tarvelo::run

@@ -1,0 +1,19 @@
+// The pre-flight check of a profile: every check a run makes before archiving, without
+// creating or changing anything.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "profile/profile.h"
+#include "profile/settings.h"
+
+namespace tarvelo::run {
+
+// One line per problem found; empty when the profile would start. Covers the run's own checks
+// (e-mail options, names, destinations, activation, external archiver), sources that exist,
+// destination and log folders that exist or can be created and are writable, and complete SMTP
+// and FTP settings.
+std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings);
+
+}  // namespace tarvelo::run

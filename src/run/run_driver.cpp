@@ -1,0 +1,128 @@
+// RunDriver: one run of a profile, from validation to completion, split by phase.
+#include "run/run_driver.h"
+
+#include "run/run_texts.h"
+#include "run/service_phases.h"
+#include "util/date_time.h"
+#include "zip/zip_writer.h"
+
+namespace tarvelo::run {
+
+namespace {
+
+// Stands in when the front end has no service control: every call reports "not available".
+class NoServiceManager : public ServiceManager {
+  public:
+    bool Available() override { return false; }
+    std::string ServiceNameFromDisplayName(const std::string&) override { return {}; }
+    int ServiceState(const std::string&) override { return kServiceUnknown; }
+    bool StartServiceAndWait(const std::string&) override { return false; }
+    bool StopServiceAndWait(const std::string&) override { return false; }
+    bool ServiceGetList(std::vector<std::string>&) override { return false; }
+};
+
+NoServiceManager noServices;
+
+}  // namespace
+
+RunDriver::RunDriver(RunEnvironment environment)
+    : env_(std::move(environment)),
+      profile_(*env_.profile),
+      settings_(*env_.settings),
+      host_(*env_.host),
+      nameRules_(FileNameRules::FromSettings(settings_)),
+      log_(host_, [this] { return Now(); }),
+      zip_(std::make_unique<zip::TZipWriter>()) {
+    services_ = env_.services != nullptr ? env_.services : &noServices;
+    log_.SetPump([this] { PollStop(); });
+    ConnectZipEvents();
+}
+
+RunDriver::~RunDriver() = default;
+
+std::time_t RunDriver::Now() const {
+    return env_.now ? env_.now() : std::time(nullptr);
+}
+
+std::string RunDriver::DateStamp() const {
+    const util::DateTime now = util::FromUnixTime(Now());
+    if (auto text = util::FormatDateTime(settings_.DateFormat, now)) {
+        return *text;
+    }
+    return util::FormatDateTime("yyyy_mm_dd_hhnn", now).value_or("");
+}
+
+std::string RunDriver::ExpandDestination(const std::string& destination) const {
+    return ReplaceDateToken(destination, state_.RunDateStamp);
+}
+
+void RunDriver::RequestStop() {
+    stopPending_ = true;
+}
+
+void RunDriver::PollStop() {
+    host_.Pump();
+    if (inStop_ || !stopPending_.exchange(false)) {
+        return;
+    }
+    inStop_ = true;
+    StopNow();
+    inStop_ = false;
+}
+
+void RunDriver::StopNow() {
+    if (state_.Uploading) {
+        host_.SetStopEnabled(false);
+        state_.AbortRequested = true;
+        ++state_.ErrorCount;
+        ++state_.FtpErrorCount;
+        if (env_.delivery != nullptr && env_.delivery->FTPConnected()) {
+            env_.delivery->AbortFTPTransfer();
+            log_.LogLine("User disconnected from FTP server " + profile_.Options.FTPServer);
+        }
+        CompleteRun();
+    } else if (state_.Mailing) {
+        host_.SetStopEnabled(false);
+        state_.AbortRequested = true;
+        ++state_.ErrorCount;
+        if (env_.delivery != nullptr) {
+            env_.delivery->AbortMail();
+        }
+    } else if (state_.Verifying) {
+        host_.SetStopEnabled(false);
+        log_.LogLine("[Warning] Verification aborted");
+        zip_->CancelZip();
+        state_.AbortRequested = true;
+    } else if (state_.Running) {
+        zip_->CancelZip();
+        state_.AbortRequested = true;
+        host_.SetStopEnabled(false);
+    }
+}
+
+bool RunDriver::Start() {
+    if (state_.Running) {
+        RequestStop();
+        PollStop();
+        return false;
+    }
+    state_.CompletionDone = false;
+    state_.Verifying = false;
+    state_.VerifyErrorCount = 0;
+    if (!Validate()) {
+        return false;
+    }
+    BeginRun();
+    StopServicesPhase(*services_, profile_.StopServices, log_, host_, state_.StoppedServices,
+                      state_.ErrorCount);
+    ArchiveEntries();
+    FinishArchiving();
+    VerifyArchives();
+    EmptySourceFolders();
+    MailArchives();
+    UploadArchives();
+    CompleteRun();
+    return true;
+}
+
+}  // namespace tarvelo::run

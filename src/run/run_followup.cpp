@@ -1,0 +1,164 @@
+// RunDriver, after archiving: verification, emptying the source folders, e-mail and FTP.
+#include <exception>
+
+#include "run/run_driver.h"
+#include "run/run_texts.h"
+#include "util/folder_walk.h"
+#include "util/path_utils.h"
+#include "zip/zip_writer.h"
+
+namespace tarvelo::run {
+
+bool RunDriver::VerifyArchive(const std::string& path) {
+    try {
+        zip_->SetZipName(path);
+        return zip_->TestArchive();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void RunDriver::VerifyArchives() {
+    const bool wanted = profile_.Options.VerifyArchives &&
+                        profile_.Options.ArchiveFormat == kFormatBuiltInZip &&
+                        !state_.AbortRequested;
+    if (wanted) {
+        log_.Plain();
+        log_.LogBanner("VERIFYING ARCHIVES");
+        state_.Verifying = true;
+        state_.ItemTotal = static_cast<int>(state_.CreatedArchives.size());
+        state_.ItemNumber = 0;
+        for (const std::string& path : state_.CreatedArchives) {
+            if (state_.AbortRequested) {
+                log_.LogLine("[Warning] Skipping verification of " + path);
+                continue;
+            }
+            ++state_.ItemNumber;
+            log_.LogLine("Verifying " + std::to_string(state_.ItemNumber) + " of " +
+                         std::to_string(state_.ItemTotal) + " [" + path + "]");
+            int entries = 0;
+            bool loaded = true;
+            try {
+                zip_->SetZipName(path);
+                zip_->LoadDirectory();
+                entries = zip_->EntryCount();
+            } catch (const std::exception&) {
+                loaded = false;  // an unreadable archive fails its test below
+            }
+            if (entries > 0 || !loaded) {
+                if (!loaded || !VerifyArchive(path)) {
+                    log_.LogLine("[Error] Verification failed on " + path);
+                    ++state_.VerifyErrorCount;
+                    ++state_.ErrorCount;
+                }
+            } else {
+                log_.LogLine("[Warning] Archive " + path + " contains no files");
+            }
+            PollStop();
+        }
+    }
+    state_.Verifying = false;
+}
+
+void RunDriver::EmptySourceFolders() {
+    const ProfileOptions& options = profile_.Options;
+    if (!options.EmptyFolders || state_.AbortRequested ||
+        (options.DeleteOnlyIfSuccessful && state_.ErrorCount != 0)) {
+        return;
+    }
+    log_.Plain();
+    for (const FolderEntry& entry : profile_.Entries) {
+        if (!entry.Active) {
+            continue;
+        }
+        std::vector<std::string> folders;
+        util::ListFolderTree(entry.Folder, folders);
+        for (const std::string& folder : folders) {
+            util::ClearFileAttributes(folder);
+            const std::string mask = util::JoinPath(folder, "*.*");
+            const int deleted = util::DeleteMatchingFiles(mask);
+            if (deleted > 0) {
+                log_.LogLine("Deleting " + mask + " (" + std::to_string(deleted) +
+                             " files deleted)");
+            }
+            PollStop();
+        }
+    }
+    if (!options.DeleteFolders) {
+        return;
+    }
+    for (const FolderEntry& entry : profile_.Entries) {
+        if (!entry.Active) {
+            continue;
+        }
+        std::string failed;
+        util::DeleteFolderTree(entry.Folder, failed);
+        if (!failed.empty()) {
+            log_.LogLine("Error deleting folder " + entry.Folder + " (" +
+                         util::ExtractLastFolderName(failed) + ")");
+            ++state_.ErrorCount;
+        } else {
+            log_.LogLine("Deleted folder " + entry.Folder);
+        }
+    }
+}
+
+DeliveryRun RunDriver::MakeDeliveryRun() {
+    return DeliveryRun{log_, host_, state_, profile_, settings_};
+}
+
+void RunDriver::MailArchives() {
+    if (!profile_.Options.MailArchives || state_.AbortRequested || state_.CreatedArchives.empty()) {
+        return;
+    }
+    if (env_.delivery == nullptr) {
+        log_.Plain();
+        log_.LogLine("[Error] E-mail is not available in this build, archives were not e-mailed");
+        ++state_.ErrorCount;
+        return;
+    }
+    DeliveryRun run = MakeDeliveryRun();
+    env_.delivery->EMailArchives(run);
+    state_.Mailing = false;
+}
+
+void RunDriver::UploadArchives() {
+    if (!profile_.Options.UploadToFTP || state_.AbortRequested || state_.CreatedArchives.empty()) {
+        return;
+    }
+    log_.Plain();
+    state_.FtpErrorCount = 0;
+    log_.LogBanner("FTP");
+    if (env_.delivery == nullptr) {
+        log_.LogLine("[Error] FTP is not available in this build, archives were not uploaded");
+        ++state_.ErrorCount;
+        ++state_.FtpErrorCount;
+        return;
+    }
+    DeliveryService& delivery = *env_.delivery;
+    DeliveryRun run = MakeDeliveryRun();
+    state_.Uploading = true;
+    log_.LogLine("Uploading " + std::to_string(state_.CreatedArchives.size()) + " file(s)");
+    if (!delivery.ConnectToFTPServer(run)) {
+        ++state_.ErrorCount;
+        ++state_.FtpErrorCount;
+        log_.LogLine("Error establishing connection with server");
+        return;
+    }
+    if (!delivery.ChangeFTPDirectory(run)) {
+        ++state_.ErrorCount;
+        ++state_.FtpErrorCount;
+        log_.LogLine("Error changing directory (CWD) on server");
+        return;
+    }
+    while (!state_.CreatedArchives.empty() && !state_.AbortRequested) {
+        const size_t before = state_.CreatedArchives.size();
+        delivery.UploadNextFile(run);
+        if (state_.CreatedArchives.size() == before) {
+            state_.CreatedArchives.erase(state_.CreatedArchives.begin());  // never loop for ever
+        }
+        PollStop();
+    }
+}
+
+}  // namespace tarvelo::run

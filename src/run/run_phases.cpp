@@ -1,0 +1,109 @@
+// RunDriver, the archiving phases: run header, services, clear files, baseline question, the
+// entry loop and the close of archiving.
+#include "platform/platform.h"
+#include "profile/file_name_rules.h"
+#include "run/archiver_command_line.h"
+#include "run/clear_files_step.h"
+#include "run/run_driver.h"
+#include "run/run_texts.h"
+#include "run/service_phases.h"
+#include "util/path_utils.h"
+
+namespace tarvelo::run {
+
+void RunDriver::BeginRun() {
+    statusClock_.Reset();
+    state_.Running = true;
+    state_.Uploading = false;
+    state_.AbortRequested = false;
+    state_.ErrorCount = 0;
+    state_.FtpErrorCount = 0;
+    stopPending_ = false;
+    profile_.Running = true;
+    host_.SetStopEnabled(true);
+
+    log_.Clear();
+    log_.Plain("Using profile: " + profile_.CurrentProfile);
+    log_.Plain("Folders selected: " + std::to_string(state_.ActiveCount) + " of " +
+               std::to_string(profile_.Entries.size()));
+    log_.Plain("Archiver: " +
+               ArchiverDisplayName(static_cast<ArchiverKind>(profile_.Options.ArchiveFormat)));
+    state_.RunStartTime = Now();
+    log_.Plain("Started at: " + DefaultDateTimeText(state_.RunStartTime));
+    host_.ShowPriority(platform::GetOwnPriority());
+}
+
+std::string RunDriver::ArchiveExtension() const {
+    if (profile_.Options.ArchiveFormat == kFormatBuiltInZip) {
+        return ".zip";
+    }
+    return "." + ExternalArchiverFor(profile_.Options, settings_).format;
+}
+
+std::string RunDriver::ArchiveFileName(const FolderEntry& entry) {
+    std::string name = entry.ArchiveName;
+    if (profile_.Options.AppendDateTime) {
+        name += " " + state_.NameDateStamp;
+    }
+    return ConvertFileName(name, nameRules_) + ArchiveExtension();
+}
+
+void RunDriver::ArchiveEntries() {
+    state_.FolderNumber = 0;
+    host_.ShowArchiveProgress(0, 0);
+
+    if (profile_.ClearFiles) {
+        ApplyClearFilesRules(profile_.ClearFileRules, log_, host_, Now());
+    }
+    state_.BaselineRun = false;
+    if (incrementalCount_ > 0) {
+        state_.BaselineRun = host_.AskYesNo(
+            "One or more folders are set to archive incrementally. Do you want to create a "
+            "baseline archive now? This option is recommended the first time the incremental "
+            "option is used. Creating a baseline archive does not exclude files without the "
+            "archive attribute but will remove the archive attribute of files that have the "
+            "attribute set.",
+            false);
+        if (state_.BaselineRun) {
+            log_.LogLine("Baseline archive will be created");
+        }
+    }
+    state_.CreatedArchives.clear();
+    state_.NameDateStamp.clear();
+
+    const bool external = profile_.Options.ArchiveFormat != kFormatBuiltInZip;
+    if (external) {
+        host_.ShowWaitWindow(true);
+    }
+    const size_t count = profile_.Entries.size();
+    for (size_t row = 0; row < count; ++row) {
+        if (state_.NameDateStamp.empty()) {
+            state_.NameDateStamp = DateStamp();
+        }
+        FolderEntry& entry = profile_.Entries[row];
+        const std::string archivePath =
+            util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
+            ArchiveFileName(entry);
+        if (entry.Active) {
+            CompressOneFolder(entry, archivePath);
+        }
+        PollStop();
+        if (state_.AbortRequested) {
+            break;
+        }
+    }
+    if (external) {
+        host_.ShowWaitWindow(false);
+    }
+}
+
+void RunDriver::FinishArchiving() {
+    RestartServicesPhase(*services_, profile_.RestartServices, state_.StoppedServices, log_, host_,
+                         state_.ErrorCount);
+    log_.Plain();
+    log_.LogLine(state_.AbortRequested ? "[Warning] Task aborted" : "All folders archived");
+    host_.ShowArchiveProgress(100, 100);
+    host_.ShowSideProgress(0, kVerificationLabel);
+}
+
+}  // namespace tarvelo::run

@@ -1,0 +1,80 @@
+// Texts and settings the run shares between its phases and the pre-flight check.
+#include "run/run_texts.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace tarvelo::run {
+
+namespace {
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+ExternalArchiverSetting ExternalArchiverFor(const ProfileOptions& options,
+                                            const Settings& settings) {
+    ExternalArchiverSetting a;
+    switch (options.ArchiveFormat) {
+        case kFormatWinRAR:
+            a = {true,
+                 settings.WinRARPath,
+                 settings.WinRARParameters,
+                 AsciiLower(settings.WinRARFormat),
+                 "WinRAR options not configured, check preferences.",
+                 "WinRAR executable not found. check preferences."};
+            break;
+        case kFormatSevenZip:
+            a = {true,
+                 settings.SevenZipPath,
+                 settings.SevenZipParameters,
+                 AsciiLower(settings.SevenZipFormat),
+                 "7-ZIP options not configured, check preferences.",
+                 "7-ZIP executable not found, check preferences."};
+            break;
+        case kFormatWinZip:
+            a = {true,
+                 settings.WinZipPath,
+                 settings.WinZipParameters,
+                 AsciiLower(settings.WinZipFormat),
+                 "WinZip options not configured, check preferences.",
+                 "WinZip executable not found. Check preferences."};
+            break;
+        default:
+            break;
+    }
+    return a;
+}
+
+std::string ReplaceDateToken(const std::string& text, const std::string& stamp) {
+    const std::string token = "%date%";
+    std::string result;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.size() - i >= token.size() && AsciiLower(text.substr(i, token.size())) == token) {
+            result += stamp;
+            i += token.size();
+        } else {
+            result += text[i++];
+        }
+    }
+    return result;
+}
+
+std::string DefaultDateTimeText(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
+}  // namespace tarvelo::run

@@ -1,0 +1,37 @@
+// Texts and settings the run shares between its phases and the pre-flight check.
+#pragma once
+
+#include <string>
+
+#include "profile/profile_options.h"
+#include "profile/settings.h"
+
+namespace tarvelo::run {
+
+inline constexpr const char* kNoArchiverMessage =
+    "No archive format selected, check the archiving options.";
+inline constexpr const char* kExternalAbortMessage =
+    "Aborted due to error in external application or because external program was aborted.";
+inline constexpr const char* kVerificationLabel = "Verification progress";
+inline constexpr const char* kResettingAttributesLabel = "Resetting archive attributes";
+
+// The selected external archiver's settings and the messages of its checks.
+struct ExternalArchiverSetting {
+    bool external = false;
+    std::string path;
+    std::string parameters;
+    std::string format;  // file extension, lower-cased
+    const char* notConfiguredMessage = "";
+    const char* notFoundMessage = "";
+};
+
+ExternalArchiverSetting ExternalArchiverFor(const ProfileOptions& options,
+                                            const Settings& settings);
+
+// Replaces every "%date%" (any letter case) by `stamp`.
+std::string ReplaceDateToken(const std::string& text, const std::string& stamp);
+
+// The system's default date-time text ("yyyy-mm-dd hh:nn:ss", local time).
+std::string DefaultDateTimeText(std::time_t when);
+
+}  // namespace tarvelo::run

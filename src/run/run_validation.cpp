@@ -1,0 +1,121 @@
+// RunDriver, validation: the checks made before a run starts, each with its message box.
+#include <set>
+
+#include "platform/platform.h"
+#include "run/archiver_command_line.h"
+#include "run/run_driver.h"
+#include "run/run_texts.h"
+
+namespace tarvelo::run {
+
+bool RunDriver::CheckMailOption(bool enabled, const std::string& address, const char* serverMessage,
+                                const char* addressMessage) {
+    if (!enabled) {
+        return true;
+    }
+    if (settings_.SMTPServer.empty() || settings_.SMTPPort == 0 || settings_.SMTPEMail.empty()) {
+        host_.ShowWarning(serverMessage);
+        return false;
+    }
+    if (address.empty()) {
+        host_.ShowWarning(addressMessage);
+        return false;
+    }
+    return true;
+}
+
+bool RunDriver::CheckExternalArchiver() {
+    const ExternalArchiverSetting archiver = ExternalArchiverFor(profile_.Options, settings_);
+    if (!archiver.external) {
+        return true;
+    }
+    if (archiver.path.empty()) {
+        host_.ShowWarning(archiver.notConfiguredMessage);
+        return false;
+    }
+    if (!platform::FileExists(archiver.path)) {
+        host_.ShowWarning(archiver.notFoundMessage);
+        return false;
+    }
+    return true;
+}
+
+bool RunDriver::Validate() {
+    const ProfileOptions& options = profile_.Options;
+    if (!CheckMailOption(options.SendEMail, options.EMailAddress,
+                         "E-mailing of the log file requires an SMTP server. Update your SMTP "
+                         "server settings in File|Preferences.",
+                         "E-mailing of the log file option requires an e-mail address.") ||
+        !CheckMailOption(options.MailArchives, options.MailArchivesTo,
+                         "E-mailing of archives requires an SMTP server. Update your SMTP server "
+                         "settings in File|Preferences.",
+                         "E-mailing of archives option requires an e-mail address.")) {
+        return false;
+    }
+    std::vector<FolderEntry>& entries = profile_.Entries;
+    if (entries.empty()) {
+        host_.ShowWarning(
+            "No folders have been selected. Select at least one folder before starting.");
+        return false;
+    }
+    for (const FolderEntry& entry : entries) {
+        if (entry.ArchiveName.empty()) {
+            host_.ShowWarning("Missing archive name property, check and retry.");
+            return false;
+        }
+    }
+    for (const FolderEntry& entry : entries) {
+        if (entry.DestinationFolder.empty()) {
+            host_.ShowWarning("Missing destination folder property, check and retry.");
+            return false;
+        }
+    }
+    // A profile without a usable archiver would run and archive nothing.
+    if (options.ArchiveFormat < kFormatBuiltInZip || options.ArchiveFormat > kFormatWinZip) {
+        host_.ShowWarning(kNoArchiverMessage);
+        return false;
+    }
+
+    state_.RunDateStamp = ValidateFileName(DateStamp(), nameRules_.ReplaceInvalidCharacterWith);
+    for (const FolderEntry& entry : entries) {
+        const std::string folder = ExpandDestination(entry.DestinationFolder);
+        if (!platform::FolderExists(folder) && !platform::ForceDirectories(folder)) {
+            host_.ShowError("Unable to create folder \"" + folder + "\"");
+            return false;
+        }
+    }
+    incrementalCount_ = 0;
+    for (FolderEntry& entry : entries) {
+        entry.ArchiveName = ConvertFileName(entry.ArchiveName, nameRules_);
+        if (entry.Attributes == kIncrementalAttributes) {
+            ++incrementalCount_;
+        }
+    }
+    std::set<std::string> names;
+    bool duplicate = false;
+    for (const FolderEntry& entry : entries) {
+        duplicate = duplicate || !names.insert(entry.ArchiveName).second;
+    }
+    if (duplicate && !profile_.Options.AlwaysSaveAbsolutePath) {
+        host_.ShowWarning("Duplicate archive names found. Absolute paths option activated.");
+        profile_.Options.AlwaysSaveAbsolutePath = true;
+    }
+
+    state_.ActiveCount = 0;
+    state_.InactiveCount = 0;
+    for (const FolderEntry& entry : entries) {
+        ++(entry.Active ? state_.ActiveCount : state_.InactiveCount);
+    }
+    if (state_.ActiveCount == 0) {
+        host_.ShowWarning("No folders have been activated, nothing to do.");
+        return false;
+    }
+    if (state_.InactiveCount > 0 &&
+        !host_.AskYesNo("Not all folders have been activated, are you sure you want to continue?",
+                        true)) {
+        return false;
+    }
+    return CheckExternalArchiver();
+}
+
+}  // namespace tarvelo::run

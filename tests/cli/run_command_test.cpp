@@ -1,0 +1,201 @@
+// End-to-end tests of tarvelo-run's command line: usage errors and exit codes, validation
+// messages, --check, addtree and Ctrl-C during an archive.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/tarvelo_run_fixture.h"
+
+extern char** environ;
+
+namespace tarvelo::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+class RunCommandTest : public TarveloRunTest {
+  protected:
+    RunCommandTest() : TarveloRunTest(TARVELO_RUN_BIN) {}
+
+    std::string OneEntryProfile(const std::string& source, const std::vector<std::string>& extra) {
+        std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False",
+                                          "FolderCount=1"};
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        for (const auto& l : EntryKeys(0, source, "d", tmp / "out")) {
+            lines.push_back(l);
+        }
+        return WriteProfile("p.kvf", lines);
+    }
+};
+
+TEST_F(RunCommandTest, BadCommandLinesAndProfilesEndWithExitCode2AndAClearMessage) {
+    WriteFile(tmp / "bad.kvf", "[]\r\nFolderCount=many\r\n");
+    WriteFile(tmp / "empty.kvf", "[]\r\nFolderCount=0\r\n");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"", "Usage: tarvelo-run"},
+        {"--frobnicate x.kvf", "Unknown option --frobnicate"},
+        {ShellQuote(tmp / "missing.kvf"), "profile file not found: " + tmp / "missing.kvf"},
+        {"x " + ShellQuote(tmp / "empty.kvf"), "Invalid command line parameter."},
+        {"e", "Command line command e requires additional /file: parameter."},
+        {"ADDTREE", "Command line command addtree requires additional /folder: parameter."},
+        {"E /FILE:" + ShellQuote(tmp / "empty.kvf"), "editing a profile needs the Tarvelo window"},
+        {"addtree /dest:parent",
+         "Command line command addtree requires additional /folder: "
+         "parameter."},
+        {ShellQuote(tmp / "bad.kvf"), "FolderCount"},
+        {ShellQuote(tmp / "empty.kvf"),
+         "No folders have been selected. Select at least one folder before starting."},
+    };
+    for (const auto& c : cases) {
+        const RunOutput run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.arguments;
+    }
+    EXPECT_THAT(Run(ShellQuote(tmp / "bad.kvf")).err, HasSubstr(tmp / "bad.kvf"));
+}
+
+TEST_F(RunCommandTest, HelpAndVersion) {
+    RunOutput run = Run("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.out, HasSubstr("--check"));
+    run = Run("--version");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.out, ::testing::StartsWith("tarvelo-run "));
+}
+
+TEST_F(RunCommandTest, ValidationBoxesStopTheRunBeforeAnythingIsArchived) {
+    WriteFile(tmp / "data/a.txt", "a");
+    WriteSettings({TextKey("7ZIPPath", tmp / "no-7z")});
+    const struct {
+        std::vector<std::string> extra;
+        std::string message;
+    } cases[] = {
+        {{"SendEMail=True"},
+         "E-mailing of the log file requires an SMTP server. Update your SMTP server settings in "
+         "File|Preferences."},
+        {{"ArchiveFormat=2"}, "7-ZIP executable not found, check preferences."},
+    };
+    for (const auto& c : cases) {
+        const RunOutput run = Run(ShellQuote(OneEntryProfile(tmp / "data", c.extra)));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_THAT(run.err, HasSubstr("Warning: " + c.message));
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(tmp / "out/d.zip"));
+    }
+}
+
+TEST_F(RunCommandTest, CheckListsEveryProblemAndChangesNothing) {
+    WriteFile(tmp / "data/a.txt", "a");
+    std::vector<std::string> lines = {"ArchiveFormat=0", "UploadToFTP=True", "MailArchives=True",
+                                      "FolderCount=2",
+                                      TextKey("MailArchivesTo", "ops@example.org")};
+    for (const auto& l : EntryKeys(0, tmp / "data", "good", tmp / "new/%date%")) {
+        lines.push_back(l);
+    }
+    for (const auto& l : EntryKeys(1, tmp / "gone", "gone", tmp / "data/a.txt/sub")) {
+        lines.push_back(l);
+    }
+    const std::string profile = WriteProfile("p.kvf", lines);
+    const std::string before = ReadFile(profile);
+    RunOutput run = Run("--check " + ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.out, HasSubstr("E-mailing of archives requires an SMTP server."));
+    EXPECT_THAT(run.out, HasSubstr("Source folder does not exist: \"" + tmp / "gone" + "\""));
+    EXPECT_THAT(run.out,
+                HasSubstr("Unable to create or write to folder \"" + tmp / "data/a.txt/sub"));
+    EXPECT_THAT(run.out, HasSubstr("FTP upload requires an FTP server (FTPServer)."));
+    EXPECT_THAT(run.out, Not(HasSubstr("good")));
+    EXPECT_FALSE(fs::exists(tmp / "new"));  // nothing created
+    EXPECT_EQ(ReadFile(profile), before);
+
+    run = Run("--check " + ShellQuote(OneEntryProfile(tmp / "data", {})));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("ready to run"));
+}
+
+TEST_F(RunCommandTest, AddTreeArchivesEverySubFolderIntoTheGivenDestination) {
+    WriteFile(tmp / "tree/one/a.txt", "1");
+    WriteFile(tmp / "tree/two/b.txt", "2");
+    WriteFile(tmp / "tree/file.txt", "not a folder");
+    WriteSettings({"DefaultDestinationFolder=1", "AppendDateTime=False"});
+    const RunOutput run = Run("--defaults addtree /folder:" + ShellQuote(tmp / "tree") +
+                              " /name:folder /format:zip /dest:" + ShellQuote(tmp / "dest"));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Folders selected: 2 of 2"));
+    EXPECT_FALSE(fs::exists(tmp / "tree/one/one.zip"));  // /dest: wins over the setting
+    for (const char* name : {"one", "two"}) {
+        bool found = false;
+        for (const auto& item : fs::directory_iterator(tmp / "dest")) {
+            found = found || item.path().filename().string().rfind(name, 0) == 0;
+        }
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+// Starts tarvelo-run in the background with stdout and stderr into files.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& outFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST_F(RunCommandTest, CtrlCStopsTheArchiveInProgressAndTheRunStillCompletes) {
+    // Enough incompressible data that deflate at level 9 takes a while.
+    for (int i = 0; i < 6; ++i) {
+        WriteFile(tmp / ("big/part" + std::to_string(i)), RandomBytes(8 << 20, i));
+    }
+    const std::string profile = OneEntryProfile(
+        tmp / "big", {"CompressionLevel=3", "VerifyArchives=True", "EmptyFolders=True"});
+    WriteSettings();
+    const std::string outFile = tmp / "out.txt";
+    const pid_t pid = Spawn({TARVELO_RUN_BIN, "--settings", SettingsPath(), profile}, outFile);
+    ASSERT_GT(pid, 0);
+    // Wait until the archive is being written, then press Ctrl-C once.
+    for (int i = 0; i < 400; ++i) {
+        if (fs::exists(outFile) && ReadFile(outFile).find("Include mask") != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadFile(outFile);
+    EXPECT_THAT(out, HasSubstr(" [Error] Archive creation aborted\n"));
+    EXPECT_THAT(out, HasSubstr(" [Warning] Task aborted\n"));
+    EXPECT_THAT(out, Not(HasSubstr("VERIFYING")));  // skipped after Stop
+    EXPECT_TRUE(fs::exists(tmp / "big/part0"));     // folders not emptied
+    EXPECT_FALSE(fs::exists(tmp / "out/d.zip"));    // no half-written archive
+    EXPECT_THAT(out, HasSubstr(" Task completed with errors, check log for details\n"));
+    EXPECT_TRUE(fs::exists(LogFilePath()));
+}
+
+}  // namespace
+}  // namespace tarvelo::test

@@ -1,0 +1,68 @@
+// A fixture for end-to-end runs of tarvelo-run: settings and profile files written by hand in
+// a temporary folder, the program run on them, its stdout, stderr and log read back.
+#include "support/tarvelo_run_fixture.h"
+
+#include <ctime>
+#include <filesystem>
+
+namespace tarvelo::test {
+
+std::string TextKey(const std::string& key, const std::string& value) {
+    return key + "=\"" + value + "\"";
+}
+
+std::vector<std::string> EntryKeys(int n, const std::string& folder, const std::string& archiveName,
+                                   const std::string& destination, const std::string& fileMask,
+                                   const std::string& excludeMask, const std::string& attributes) {
+    const std::string i = std::to_string(n);
+    return {TextKey("Folder" + i, folder + "|"),           TextKey("ArchiveName" + i, archiveName),
+            TextKey("DestinationFolder" + i, destination), TextKey("FileMask" + i, fileMask),
+            TextKey("ExcludeMask" + i, excludeMask),       TextKey("Attributes" + i, attributes)};
+}
+
+void TarveloRunTest::WriteSettings(const std::vector<std::string>& extraLines) {
+    std::string text = "[Application]\r\n";
+    std::vector<std::string> lines = {TextKey("LogFolder", LogFolder()),
+                                      TextKey("DateFormat", "yyyy")};
+    lines.insert(lines.end(), extraLines.begin(), extraLines.end());
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    std::filesystem::create_directories(LogFolder());
+    WriteFile(SettingsPath(), text);
+}
+
+std::string TarveloRunTest::WriteProfile(const std::string& name,
+                                         const std::vector<std::string>& lines) {
+    std::string text = "[]\r\n";
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    const std::string path = tmp / name;
+    WriteFile(path, text);
+    return path;
+}
+
+RunOutput TarveloRunTest::Run(const std::string& arguments) {
+    if (!std::filesystem::exists(SettingsPath())) {
+        WriteSettings();
+    }
+    const std::string errFile = tmp / "stderr.txt";
+    const CommandResult result =
+        RunShell("(" + ShellQuote(binary_) + " --settings " + ShellQuote(SettingsPath()) + " " +
+                 arguments + " </dev/null 2>" + ShellQuote(errFile) + ")");
+    RunOutput output;
+    output.exitCode = result.exitCode;
+    output.out = result.output;
+    output.err = std::filesystem::exists(errFile) ? ReadFile(errFile) : "";
+    return output;
+}
+
+std::string TarveloRunTest::LogFilePath() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return LogFolder() + "rodevavovo " + std::to_string(local.tm_year + 1900) + ".txt";
+}
+
+}  // namespace tarvelo::test
