@@ -1,0 +1,123 @@
+// Clear-files rules: editing, the rule editor's checks, and ".kvl" rule lists.
+#include "profile/clear_files_list.h"
+
+#include <set>
+
+#include "profile/key_value_store.h"
+#include "util/path_utils.h"
+
+namespace tarvelo {
+
+void SetClearFiles(Profile& profile, bool on) {
+    profile.ClearFiles = on;
+    profile.IncrementChanges();
+}
+
+void AddClearFilesRule(Profile& profile, const ClearFilesRule& rule) {
+    profile.ClearFileRules.push_back(rule);
+    profile.IncrementChanges();
+}
+
+int DeleteClearFilesRules(Profile& profile, const std::vector<size_t>& selected) {
+    std::set<size_t> doomed(selected.begin(), selected.end());
+    int removed = 0;
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        if (*it < profile.ClearFileRules.size()) {
+            profile.ClearFileRules.erase(profile.ClearFileRules.begin() +
+                                         static_cast<std::ptrdiff_t>(*it));
+            profile.IncrementChanges();
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool ReplaceClearFilesRule(Profile& profile, size_t index, const ClearFilesRule& rule) {
+    if (index >= profile.ClearFileRules.size()) {
+        return false;
+    }
+    profile.ClearFileRules[index] = rule;
+    return true;
+}
+
+ClearFilesEditorValues EditorValuesFromRule(const ClearFilesRule& rule) {
+    ClearFilesEditorValues values;
+    values.Folder = rule.FolderPart();
+    values.Mask = rule.MaskPart();
+    if (auto days = rule.DaysLimit()) {
+        values.DaysChecked = true;
+        values.Days = *days;
+    }
+    return values;
+}
+
+std::string CheckClearFilesEditor(const ClearFilesEditorValues& values) {
+    if (!util::FolderExists(values.Folder)) {
+        return "The selected folder does not exist.";
+    }
+    if (values.Mask.empty()) {
+        return "A mask is required.";
+    }
+    if (values.DaysChecked && values.Days <= 0) {
+        return "You have entered an invalid number of days (<= 0).";
+    }
+    return {};
+}
+
+ClearFilesRule RuleFromEditorValues(const ClearFilesEditorValues& values) {
+    ClearFilesRule rule;
+    rule.Path = util::AddTrailingBackslash(values.Folder) + values.Mask;
+    rule.Days = values.DaysChecked ? std::to_string(values.Days) : std::string();
+    return rule;
+}
+
+bool SaveClearFilesList(const std::vector<ClearFilesRule>& rules, const std::string& path,
+                        std::string& error) {
+    if (rules.empty()) {
+        error = "An empty folder list can not be saved.";
+        return false;
+    }
+    KeyValueStore store;
+    if (!store.Load(path)) {
+        error = store.Error();
+        return false;
+    }
+    store.WriteInteger("FolderCount", static_cast<int32_t>(rules.size()));
+    for (size_t n = 0; n < rules.size(); ++n) {
+        store.WriteText(std::to_string(n), rules[n].Path);
+        store.WriteText("Days" + std::to_string(n), rules[n].Days);
+    }
+    if (!store.Save(path)) {
+        error = store.Error();
+        return false;
+    }
+    return true;
+}
+
+bool LoadClearFilesList(Profile& profile, const std::string& path, std::string& error) {
+    KeyValueStore store;
+    if (!store.Load(path)) {
+        error = store.Error();
+        return false;
+    }
+    std::vector<ClearFilesRule> rules;
+    int32_t count = store.ReadInteger("FolderCount", 0);
+    for (int32_t n = 0; n < count && !store.Failed(); ++n) {
+        ClearFilesRule rule;
+        rule.Path = store.ReadText(std::to_string(n), "");
+        rule.Days = store.ReadText("Days" + std::to_string(n), "All");
+        if (!rule.Path.empty()) {
+            rules.push_back(std::move(rule));
+        }
+    }
+    if (store.Failed()) {
+        error = store.ErrorWithFile();
+        return false;
+    }
+    for (const ClearFilesRule& rule : rules) {
+        AddClearFilesRule(profile, rule);
+    }
+    return true;
+}
+
+}  // namespace tarvelo

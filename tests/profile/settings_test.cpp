@@ -1,0 +1,234 @@
+// Tests of the application settings file, the Preferences checks and the recent lists.
+#include "profile/settings.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "profile/preferences_check.h"
+#include "profile/stored_password.h"
+#include "support/test_support.h"
+
+namespace tarvelo {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class SettingsTest : public test::TempDirTest {};
+
+TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
+    SettingsFile file;
+    auto before = std::chrono::system_clock::now();
+    ASSERT_TRUE(file.Load(tmp / "none.kvs")) << file.Error();
+    const Settings& v = file.Values;
+    EXPECT_EQ(v.WinRARFormat, "RAR");
+    EXPECT_EQ(v.WinRARParameters, "-r -dh -m5 -s");
+    EXPECT_EQ(v.SevenZipFormat, "7Z");
+    EXPECT_EQ(v.SevenZipParameters, "-r -t7z");
+    EXPECT_EQ(v.WinZipFormat, "ZIP");
+    EXPECT_EQ(v.WinZipParameters, "-ex -rp");
+    if (platform::FileExists("/usr/bin/7z")) {
+        EXPECT_EQ(v.SevenZipPath, "/usr/bin/7z");
+    } else if (platform::FileExists("/usr/bin/7zz")) {
+        EXPECT_EQ(v.SevenZipPath, "/usr/bin/7zz");
+    }
+    EXPECT_EQ(v.SMTPPort, 25);
+    EXPECT_FALSE(v.SMTPAuthenticate);
+    EXPECT_TRUE(v.SaveLogs);
+    EXPECT_EQ(v.LogFolder, platform::ProgramFolder());
+    EXPECT_EQ(v.LogFolder.back(), '/');
+    EXPECT_EQ(v.DateFormat, "yyyy_mm_dd_hhnn");
+    EXPECT_EQ(v.ReplaceInvalidCharacterWith, "_");
+    EXPECT_TRUE(v.SpacesToUnderscores);
+    EXPECT_FALSE(v.LowercaseFilenames);
+    EXPECT_EQ(v.DefaultArchiveName, 0);
+    EXPECT_EQ(v.DefaultDestinationFolder, 0);
+    EXPECT_GE(v.LastUpdateCheck, before - std::chrono::seconds(1));
+    EXPECT_FALSE(v.FirstTimeHelp);
+    EXPECT_TRUE(v.FolderMRU.empty());
+    EXPECT_TRUE(v.ProfileMRU.empty());
+}
+
+TEST_F(SettingsTest, HandWrittenFileWithOddValues) {
+    const std::string path = tmp / "settings.kvs";
+    const std::string existing = tmp / "p1.kvf";
+    WriteFile(existing, "");
+    std::string stored = ObscureStoredPassword("mail-pass");
+    WriteFile(path,
+              "[Application]\n"
+              "7ZIPPath=\"/opt/7zz\"\n"
+              "SMTPPort=587\n"
+              "SMTPPassword=\"" +
+                  stored +
+                  "\"\n"
+                  "ReplaceInvalidCharacterWith=\n"
+                  "DefaultDestinationFolder=7\n"
+                  "DefaultArchiveName=1\n"
+                  "LastUpdateCheck=date:2020-01-02 03:04:05\n"
+                  "FolderMRUCount=3\n"
+                  "FolderMRUItem0=\"/b1\"\n"
+                  "FolderMRUItem2=\"/missing/is/kept\"\n"
+                  "MRUCount=3\n"
+                  "MRUItem0=\"" +
+                  tmp / "gone.kvf" +
+                  "\"\n"
+                  "MRUItem1=\"" +
+                  existing +
+                  "\"\n"
+                  "MRUItem2=\"" +
+                  tmp.path() +
+                  "\"\n"
+                  "FTPSites=2\n");
+    SettingsFile file;
+    ASSERT_TRUE(file.Load(path)) << file.Error();
+    const Settings& v = file.Values;
+    EXPECT_EQ(v.SevenZipPath, "/opt/7zz");
+    EXPECT_EQ(v.SMTPPort, 587);
+    EXPECT_EQ(v.SMTPPassword, "mail-pass");
+    EXPECT_EQ(v.ReplaceInvalidCharacterWith, "_");
+    EXPECT_EQ(v.DefaultDestinationFolder, 0);
+    EXPECT_EQ(v.DefaultArchiveName, 1);
+    EXPECT_EQ(FormatStoreDateTime(v.LastUpdateCheck), "2020-01-02 03:04:05");
+    EXPECT_THAT(v.FolderMRU, ElementsAre("/b1", "/missing/is/kept"));
+    EXPECT_THAT(v.ProfileMRU, ElementsAre(existing, tmp.path()));
+
+    // Close: the layout keys and both recent lists are written; other keys survive.
+    file.Values.HorizontalSplitter = 120;
+    file.Values.Details = true;
+    file.Values.ProfileMRU = {existing};
+    ASSERT_TRUE(file.Save()) << file.Error();
+    std::string text = ReadFile(path);
+    EXPECT_THAT(text, HasSubstr("\r\nHorizontalSplitter=120\r\n"));
+    EXPECT_THAT(text, HasSubstr("\r\nDetails=True\r\n"));
+    EXPECT_THAT(text, HasSubstr("\r\nMRUCount=1\r\n"));
+    EXPECT_THAT(text, HasSubstr("\r\nMRUItem2=\""));  // beyond the count: stays unread
+    EXPECT_THAT(text, HasSubstr("\r\nFTPSites=2\r\n"));
+    EXPECT_THAT(text, HasSubstr("\r\nFolderMRUCount=2\r\n"));
+    EXPECT_THAT(text, HasSubstr("\r\nDefaultDestinationFolder=7\r\n"));  // not a close key
+    EXPECT_EQ(text.substr(0, 15), "[Application]\r\n");
+}
+
+TEST_F(SettingsTest, BadValueIsReportedWithFileAndKey) {
+    const std::string path = tmp / "bad.kvs";
+    WriteFile(path, "[Application]\nSMTPPort=twenty-five\nSaveLogs=False\n");
+    SettingsFile file;
+    EXPECT_FALSE(file.Load(path));
+    EXPECT_THAT(file.Error(), HasSubstr("\\Application\\SMTPPort\" as integer type."));
+    EXPECT_THAT(file.Error(), HasSubstr(path));
+    EXPECT_EQ(file.Values.SMTPPort, 25);
+    EXPECT_FALSE(file.Values.SaveLogs);  // the rest is read
+}
+
+TEST_F(SettingsTest, SaveCreatesTheFolderAndLocateFollowsTheOverrides) {
+    SettingsFile file;
+    const std::string path = tmp / "config/tarvelo/settings.kvs";
+    ASSERT_TRUE(file.Load(path));
+    ASSERT_TRUE(file.Save()) << file.Error();
+    EXPECT_TRUE(platform::FileExists(path));
+
+    EXPECT_EQ(SettingsFile::LocateFile("/explicit"), "/explicit");
+    // Keep the environment of the other tests as it was.
+    struct Restore {
+        std::string name;
+        std::optional<std::string> value;
+        ~Restore() { value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str()); }
+    };
+    auto current = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    Restore restoreSettings{"TARVELO_SETTINGS", current("TARVELO_SETTINGS")};
+    Restore restoreConfig{"XDG_CONFIG_HOME", current("XDG_CONFIG_HOME")};
+    unsetenv("TARVELO_SETTINGS");
+    setenv("XDG_CONFIG_HOME", (tmp / "xdg").c_str(), 1);
+    EXPECT_EQ(SettingsFile::LocateFile(), tmp / "xdg/tarvelo/settings.kvs");
+    setenv("TARVELO_SETTINGS", "/from/env", 1);
+    EXPECT_EQ(SettingsFile::LocateFile(), "/from/env");
+    EXPECT_EQ(SettingsFile::LocateFile("/explicit"), "/explicit");
+}
+
+TEST_F(SettingsTest, PreferencesChecksInOrder) {
+    const std::string sound = tmp / "ok.wav";
+    WriteFile(sound, "RIFF");
+    auto exists = [](const std::string& path) { return platform::FileExists(path); };
+    struct Case {
+        std::function<void(Settings&)> edit;
+        const char* message;
+        const char* field;
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {[](Settings&) {}, "", "", "_"},
+        {[](Settings& s) { s.WinRARParameters = "-r -EP2"; },
+         "Expand path command (-ep2) not allowed. Tarvelo will add this automatically.",
+         "edWinRARParameters", "_"},
+        {[&](Settings& s) { s.SuccessSound = sound; }, "", "", "_"},
+        {[&](Settings& s) { s.SuccessSound = sound + ".missing"; }, "Sound file not found.",
+         "edSuccessSound", "_"},
+        {[&](Settings& s) { s.FailSound = sound + ".missing"; }, "Sound file not found.",
+         "edFailSound", "_"},
+        {[](Settings& s) { s.DateFormat = "yyyy/mm/dd"; },
+         "\\/:*?\"<>| not allowed in date format.", "cbDateFormat", "_"},
+        {[](Settings& s) { s.DateFormat = "dd mmm yyyy"; }, "", "", "_"},
+        {[](Settings& s) { s.ReplaceInvalidCharacterWith = ""; }, "", "", "_"},
+        {[](Settings& s) { s.ReplaceInvalidCharacterWith = "/"; },
+         "\\/:*?\"<>| not allowed as replacement character.", "edReplaceInvalidChar", "_"},
+        {[](Settings& s) { s.ReplaceInvalidCharacterWith = "-"; }, "", "", "-"},
+    };
+    for (const Case& c : cases) {
+        Settings edited;
+        c.edit(edited);
+        PreferencesProblem problem = CheckPreferences(edited, exists);
+        EXPECT_EQ(problem.Message, c.message);
+        EXPECT_EQ(problem.Field, c.field);
+        EXPECT_EQ(edited.ReplaceInvalidCharacterWith, c.replacement);
+    }
+    EXPECT_EQ(DateFormatExample("yyyy\"").substr(0, 7), "Invalid");
+    EXPECT_EQ(DateFormatExample("dd mmm yyyy").substr(0, 9), "Example: ");
+    EXPECT_EQ(FormatBoxItem({"RAR", "ZIP"}, "ZIP"), "ZIP");
+    EXPECT_EQ(FormatBoxItem({"RAR", "ZIP"}, "CAB"), "RAR");
+}
+
+TEST_F(SettingsTest, ApplyPreferencesWritesKeysAndKeepsValidChoices) {
+    SettingsFile file;
+    ASSERT_TRUE(file.Load(tmp / "s.kvs"));
+    Settings edited = file.Values;
+    edited.SMTPPassword = "pw";
+    edited.DateFormat = "dd mmm yyyy";
+    ApplyPreferences(file, edited, {1, -1});
+    EXPECT_EQ(file.Values.DateFormat, "dd mmm yyyy");
+    EXPECT_EQ(file.Values.DefaultArchiveName, 1);
+    EXPECT_EQ(file.Values.DefaultDestinationFolder, 0);  // nothing chosen: unchanged
+    KeyValueStore& store = file.Store();
+    store.SetSection("Application");
+    EXPECT_EQ(store.ReadInteger("DefaultDestinationFolder", 9), -1);
+    EXPECT_EQ(store.ReadText("DateFormat", ""), "dd mmm yyyy");
+    EXPECT_NE(store.ReadText("SMTPPassword", ""), "pw");
+    EXPECT_EQ(RevealStoredPassword(store.ReadText("SMTPPassword", "")), "pw");
+}
+
+TEST_F(SettingsTest, ProfileMRUMovesTheSameFileToTheTop) {
+    std::vector<std::string> mru;
+    for (int i = 0; i < 12; ++i) {
+        AddToProfileMRU(mru, "/p/" + std::to_string(i) + ".kvf");
+    }
+    ASSERT_EQ(mru.size(), kProfileMRUMax);
+    EXPECT_EQ(mru.front(), "/p/11.kvf");
+    AddToProfileMRU(mru, "/p/x/../5.kvf");
+    EXPECT_EQ(mru.front(), "/p/5.kvf");
+    EXPECT_EQ(mru.size(), kProfileMRUMax);
+    EXPECT_EQ(std::count(mru.begin(), mru.end(), "/p/5.kvf"), 1);
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    AddToProfileMRU(mru, "rel.kvf");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(mru.front(), tmp / "rel.kvf");
+}
+
+}  // namespace
+}  // namespace tarvelo
