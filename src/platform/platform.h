@@ -48,7 +48,7 @@ bool ArchiveAttributeSupported(const std::string& path);
 // File information and directory search.
 
 struct FileInfo {
-    std::string name;        // name without folder
+    std::string name;         // name without folder
     uint32_t attributes = 0;  // FileAttribute bits (faDirectory for folders)
     uint64_t size = 0;
     int64_t mtime = 0;  // modification time, seconds since the Unix epoch (UTC)
@@ -63,6 +63,11 @@ std::optional<FileInfo> GetFileInfo(const std::string& path);
 // archive bits filter nothing. Symbolic links are followed for their attributes; a dangling link
 // is listed as a plain file of size 0. Returns false when the folder cannot be opened.
 bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items);
+
+// The same without reading the archive records: faArchive then always reads as set. It saves one
+// system call per item (a third of the cost of a listing), for callers that do not need A.
+bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items,
+                   bool readArchiveBit);
 
 // Sets the modification time (seconds since the epoch, UTC). Returns false on failure.
 bool SetFileTime(const std::string& path, int64_t mtime);
@@ -116,11 +121,11 @@ bool SetOwnPriority(PriorityClass priority);
 PriorityClass GetOwnPriority();
 
 struct ProcessOptions {
-    std::string commandLine;        // split like a shell command line: blanks, "double quotes"
-    std::string workingFolder;      // empty: inherit the current folder
+    std::string commandLine;    // split like a shell command line: blanks, "double quotes"
+    std::string workingFolder;  // empty: inherit the current folder
     PriorityClass priority = PriorityClass::Normal;
-    bool captureOutput = false;     // collect stdout and stderr (merged) into `output`
-    bool inheritStdin = false;      // false: the child reads an empty standard input (/dev/null)
+    bool captureOutput = false;  // collect stdout and stderr (merged) into `output`
+    bool inheritStdin = false;   // false: the child reads an empty standard input (/dev/null)
 };
 
 struct ProcessResult {

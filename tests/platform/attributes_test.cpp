@@ -97,6 +97,18 @@ TEST_F(AttributesTest, SetFileAttributesAppliesReadOnlyAndArchive) {
     EXPECT_FALSE(IsArchiveAttributeSet(""));
 }
 
+// /proc keeps no user extended attributes: there the archive attribute always reads as set.
+TEST(ArchiveAttributeTest, FileSystemWithoutUserAttributesAlwaysReportsItSet) {
+    const std::string file = "/proc/self/status";
+    EXPECT_FALSE(ArchiveAttributeSupported(file));
+    EXPECT_FALSE(ClearArchiveAttribute(file));
+    EXPECT_TRUE(IsArchiveAttributeSet(file));
+    EXPECT_TRUE(SetArchiveAttribute(file));
+    EXPECT_NE(0u, GetFileAttributes(file) & faArchive);
+    test::TempDir tmp;
+    EXPECT_TRUE(ArchiveAttributeSupported(tmp.path()));
+}
+
 // Without privileges, user attributes need write permission: clearing and setting the archive
 // bit of one's own read-only file must still work and restore the mode and time exactly.
 // Run as root, the check drops to "nobody" in a child process so that path is exercised.

@@ -84,6 +84,15 @@ TEST_F(DirectoryTest, ItemsCarryAttributesSizesAndTimes) {
 
     ASSERT_TRUE(ClearArchiveAttribute(tmp / "tree/a.txt"));
     EXPECT_EQ(0u, List(0x3F)["a.txt"].attributes);
+
+    // Without reading the records, A always reads as set.
+    std::vector<FileInfo> quick;
+    ASSERT_TRUE(ListDirectory(tmp / "tree", 0x3F, quick, false));
+    EXPECT_EQ(items.size(), quick.size());
+    for (const auto& item : quick) {
+        EXPECT_NE(0u, item.attributes & faArchive) << item.name;
+        EXPECT_EQ(items[item.name].size, item.size) << item.name;
+    }
 }
 
 TEST_F(DirectoryTest, GetFileInfoAndSetFileTime) {

@@ -28,11 +28,12 @@ bool StatFollowingLinks(int dirFd, const char* name, struct stat& st) {
     return true;
 }
 
-FileInfo MakeInfo(const std::string& fullPath, const std::string& name, const struct stat& st) {
+FileInfo MakeInfo(const std::string& fullPath, const std::string& name, const struct stat& st,
+                  bool readArchiveBit = true) {
     FileInfo info;
     info.name = name;
     info.attributes = posix::AttributesFromStat(st, name);
-    if (posix::ArchiveBitFromStat(fullPath, st)) {
+    if (!readArchiveBit || posix::ArchiveBitFromStat(fullPath, st)) {
         info.attributes |= faArchive;
     }
     info.size = info.IsDirectory() ? 0 : static_cast<uint64_t>(st.st_size);
@@ -56,6 +57,11 @@ std::optional<FileInfo> GetFileInfo(const std::string& path) {
 
 bool ListDirectory(const std::string& folder, uint32_t attributeMask,
                    std::vector<FileInfo>& items) {
+    return ListDirectory(folder, attributeMask, items, true);
+}
+
+bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items,
+                   bool readArchiveBit) {
     items.clear();
     if (folder.empty()) {
         return false;
@@ -80,7 +86,8 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask,
         if ((posix::AttributesFromStat(st, name) & filtered) != 0) {
             continue;
         }
-        items.push_back(MakeInfo(prefix + name, name, st));
+        items.push_back(
+            MakeInfo(readArchiveBit ? prefix + name : std::string(), name, st, readArchiveBit));
     }
     return true;
 }

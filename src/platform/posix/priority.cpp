@@ -65,8 +65,8 @@ bool SetOwnPriority(PriorityClass priority) {
             continue;
         }
         pid_t tid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (tid > 0 && !posix::ApplyPriority(tid, priority)) {
-            ok = false;
+        if (tid > 0 && !posix::ApplyPriority(tid, priority) && errno != ESRCH) {
+            ok = false;  // a thread that ended meanwhile is no failure
         }
     }
     closedir(tasks);
