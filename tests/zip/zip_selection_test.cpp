@@ -1,0 +1,228 @@
+// File selection and stored names: masks, walks, filters, archive bits and name rules.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+#include "zip/stored_name.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_mask.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
+
+using namespace tarvelo::zip;
+using namespace tarvelo::test;
+namespace platform = tarvelo::platform;
+
+TEST(ZipMask, MatchesStarsSetsRangesAndNegation) {
+    struct Case {
+        const char* mask;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "anything/at all", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt.bak", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*/skip/*", "/x/skip/y/z.c", true},
+        {"file<0-9>.log", "file7.log", true},
+        {"file<0-9>.log", "fileX.log", false},
+        {"<abc>*", "Bravo", true},
+        {"<!abc>*", "bravo", false},
+        {"<^abc>*", "delta", true},
+        {"<ab", "a", false},  // unclosed set matches nothing
+        {"*.", "readme.", true},
+        {"*.", "readme.txt", false},
+        {"*a*b*c", "xxaxxbxxbxc", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchMask(c.mask, c.text), c.match) << c.mask << " vs " << c.text;
+    }
+}
+
+TEST(StoredName, FolderRulesForEveryOption) {
+    struct Case {
+        bool storePaths, relative, volumes;
+        std::vector<std::string> list;
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const Case cases[] = {
+        {false, false, false, {}, "/data/docs/a.txt", "", "a.txt"},
+        {true, false, false, {}, "/data/docs/a.txt", "data/docs/", "a.txt"},
+        {true, true, false, {"/data/docs/"}, "/data/docs/a.txt", "", "a.txt"},
+        {true, true, false, {"/data/docs/"}, "/data/docs/sub/b.txt", "sub/", "b.txt"},
+        {true, true, false, {"/data/docs/"}, "/data/docs/sub/", "sub/", ""},
+        {true, true, false, {"/data/docs/"}, "/other/c.txt", "other/", "c.txt"},
+        {true, true, false, {"/DATA/Docs/"}, "/data/docs/sub/b.txt", "sub/", "b.txt"},
+        // An entry without a trailing delimiter leaves one, removed unless volumes are kept.
+        {true, true, false, {"/data/docs"}, "/data/docs/sub/b.txt", "sub/", "b.txt"},
+        {true, true, true, {"/data/docs"}, "/data/docs/sub/b.txt", "/sub/", "b.txt"},
+        {true, false, true, {}, "/data/a.txt", "/data/", "a.txt"},
+    };
+    for (const Case& c : cases) {
+        TStoredNameOptions o;
+        o.storePaths = c.storePaths;
+        o.relativePaths = c.relative;
+        o.storeVolumes = c.volumes;
+        o.relativePathList = c.list;
+        std::string folder, name;
+        MakeStoredName(c.path, o, folder, name);
+        EXPECT_EQ(folder, c.folder) << c.path;
+        EXPECT_EQ(name, c.name) << c.path;
+    }
+    TStoredNameOptions o;
+    o.storePaths = o.relativePaths = true;
+    o.rootDir = "/data/docs/";
+    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "sub/b.txt");
+    o.relativePaths = false;
+    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "data/docs/sub/b.txt");
+}
+
+namespace {
+
+class SelectionTest : public TempDirTest {
+  protected:
+    void SetUp() override {
+        root = tmp / "root";
+        WriteFile(root + "/a.txt", "a");
+        WriteFile(root + "/README", "no extension");
+        WriteFile(root + "/.hidden", "hidden file");
+        WriteFile(root + "/.cache/in-hidden.txt", "in a hidden folder");
+        WriteFile(root + "/ro.txt", "read-only");
+        chmod((root + "/ro.txt").c_str(), 0444);
+        WriteFile(root + "/skip/x.c", "skipped");
+        WriteFile(root + "/src/skip/deep/y.c", "skipped too");
+        WriteFile(root + "/src/main.c", "main");
+        WriteFile(root + "/lib/one/x/keep.txt", "one");
+        WriteFile(root + "/lib/two/x/keep.txt", "two");
+        WriteFile(root + "/lib/two/y/other.txt", "other");
+    }
+
+    // Names stored by a run with `items`, sorted.
+    std::vector<std::string> Select(TZipWriter& w, std::vector<std::string> items) {
+        std::string archive = tmp / ("sel" + std::to_string(++runs) + ".zip");
+        w.SetZipName(archive);
+        if (w.RootDir().empty())
+            w.SetRootDir(root);
+        w.FilesList = std::move(items);
+        w.Zip();
+        TZipReader r;
+        r.SetZipName(archive);
+        r.LoadDirectory();
+        std::vector<std::string> names;
+        for (int i = 0; i < r.EntryCount(); ++i)
+            names.push_back(r.EntryName(i));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string root;
+    int runs = 0;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(SelectionTest, MasksAndPrefixesChooseFiles) {
+    TZipWriter w;
+    w.SetStorePaths(true);
+    w.SetRelativePaths(false);
+    w.RelativePathList = {root + "/"};
+    w.SetRelativePaths(true);
+    w.RelativePathList = {root + "/"};
+    w.Recurse = false;
+    EXPECT_EQ(Select(w, {"|*.*"}), (Names{"README", "a.txt", "ro.txt"}));
+    EXPECT_EQ(Select(w, {"|*"}), (Names{"README", "a.txt", "ro.txt"}));
+    EXPECT_EQ(Select(w, {"|*."}), (Names{"README"}));
+    EXPECT_EQ(Select(w, {">*.c"}), (Names{"skip/x.c", "src/main.c", "src/skip/deep/y.c"}));
+    // Wildcard folder components choose the subfolders to descend into.
+    EXPECT_EQ(Select(w, {"|" + root + "/lib/*/x/*.txt"}),
+              (Names{"lib/one/x/keep.txt", "lib/two/x/keep.txt"}));
+    EXPECT_EQ(Select(w, {"a.txt", "missing.txt"}), (Names{"a.txt"}));
+}
+
+TEST_F(SelectionTest, HiddenFilesNeedIncludeHiddenAndReadOnlyIsAlwaysTaken) {
+    TZipWriter w;
+    w.SetIncludeReadOnlyFiles(false);
+    EXPECT_EQ(w.SearchAttributes() & 0x3F, 0x38u);
+    std::vector<std::string> missing;
+    w.OnNoSuchFile = [&](TZipWriter&, const std::string& n) { missing.push_back(n); };
+    // Without stored folders the second keep.txt is a duplicate and left out.
+    EXPECT_EQ(Select(w, {">*.*", ".hidden"}), (Names{"README", "a.txt", "keep.txt", "main.c",
+                                                     "other.txt", "ro.txt", "x.c", "y.c"}));
+    EXPECT_EQ(missing, Names{root + "/.hidden"});
+    TZipWriter h;
+    h.SetIncludeHiddenFiles(true);
+    h.SetStorePaths(true);
+    h.SetRelativePaths(true);
+    Names withHidden = Select(h, {">*.txt", ".hidden"});
+    EXPECT_EQ(withHidden, (Names{".cache/in-hidden.txt", ".hidden", "a.txt", "lib/one/x/keep.txt",
+                                 "lib/two/x/keep.txt", "lib/two/y/other.txt", "ro.txt"}));
+}
+
+TEST_F(SelectionTest, ExcludeMasksDropFilesButTheWalkStillEntersFolders) {
+    TZipWriter w;
+    w.SetRelativePaths(true);
+    w.ExcludeList = {"*/skip/*", "*.TXT"};
+    std::vector<std::string> recursed, excluded;
+    w.OnRecursingFile = [&](TZipWriter&, const std::string& n) { recursed.push_back(n); };
+    w.OnSkippingFile = [&](TZipReader&, TSkipReason r, const std::string& n, int, bool&) {
+        if (r == TSkipReason::srExcludeList)
+            excluded.push_back(n);
+    };
+    EXPECT_EQ(Select(w, {"*.*"}), (Names{"README", "src/main.c"}));
+    EXPECT_NE(std::find(recursed.begin(), recursed.end(), root + "/src/skip/deep/y.c"),
+              recursed.end());
+    EXPECT_NE(std::find(excluded.begin(), excluded.end(), root + "/src/skip/deep/y.c"),
+              excluded.end());
+}
+
+TEST_F(SelectionTest, FreshenOnlyUpdatesFilesAlreadyInTheArchive) {
+    TZipWriter w;
+    w.SetRootDir(root);
+    std::string archive = tmp / "fresh.zip";
+    w.SetZipName(archive);
+    w.FilesList = {"a.txt"};
+    ASSERT_EQ(w.Zip(), 1);
+    platform::SetFileTime(root + "/a.txt", 2000000000);
+    TZipWriter f;
+    f.SetZipName(archive);
+    f.SetRootDir(root);
+    f.ZipAction = TZipAction::zaFreshen;
+    f.FilesList = {"a.txt", "README"};
+    std::vector<std::string> skipped;
+    f.OnSkippingFile = [&](TZipReader&, TSkipReason r, const std::string& n, int, bool&) {
+        if (r == TSkipReason::srNoFileToFreshen)
+            skipped.push_back(n);
+    };
+    EXPECT_EQ(f.Zip(), 1);
+    EXPECT_EQ(skipped, Names{root + "/README"});
+}
+
+TEST_F(SelectionTest, ArchiveBitIsClearedAfterSuccessAndSelectsChangedFilesOnly) {
+    if (!platform::ArchiveAttributeSupported(root))
+        GTEST_SKIP() << "no user extended attributes";
+    TZipWriter w;
+    w.ResetArchiveBitOnZip = true;
+    w.SkipIfArchiveBitNotSet = true;
+    EXPECT_EQ(Select(w, {"|*.txt"}), (Names{"a.txt", "ro.txt"}));
+    EXPECT_FALSE(platform::IsArchiveAttributeSet(root + "/a.txt"));
+    EXPECT_EQ(Select(w, {"|*.txt"}), Names{});
+    WriteFile(root + "/a.txt", "changed");
+    EXPECT_EQ(Select(w, {"|*.txt"}), (Names{"a.txt"}));
+    // A failed run leaves the marks alone so the next run takes the files again.
+    WriteFile(root + "/a.txt", "changed again");
+    w.FilesList = {"|*.txt"};
+    w.SetZipName(tmp / "failing.zip");
+    w.OnStartZip = [](TZipWriter& s, const std::string&, TZipHeaderInfo&, bool&) { s.CancelZip(); };
+    EXPECT_THROW(w.Zip(), EUserCanceled);
+    EXPECT_TRUE(platform::IsArchiveAttributeSet(root + "/a.txt"));
+}

@@ -1,0 +1,266 @@
+// TZipWriter under faults: killed mid-update, disk full, unreadable and vanishing sources, and
+// sources that shrink or grow while they are read.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+#include "zip/entry_data.h"
+#include "zip/zip_exceptions.h"
+#include "zip/zip_writer.h"
+#include "zip_peer_check.h"
+
+using namespace tarvelo::zip;
+using namespace tarvelo::test;
+namespace platform = tarvelo::platform;
+
+namespace {
+
+class ZipFaultTest : public TempDirTest {
+  protected:
+    void SetUp() override {
+        src = tmp / "src";
+        temp = tmp / "temp";
+        WriteFile(src + "/keep.txt", "kept as it is");
+        WriteFile(src + "/big.bin", RandomBytes(6 << 20, 11));
+        platform::SetFileTime(src + "/big.bin", 1600000000);
+        platform::ForceDirectories(temp);
+    }
+
+    // An archive of keep.txt and big.bin, then a newer big.bin and a new file to add.
+    std::string MakeArchiveAndChangeSources() {
+        std::string archive = tmp / "archive.zip";
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.FilesList = {"*.*"};
+        EXPECT_EQ(w.Zip(), 2);
+        WriteFile(src + "/big.bin", RandomBytes(6 << 20, 12));
+        platform::SetFileTime(src + "/big.bin", 1700000000);
+        WriteFile(src + "/new.txt", "added later");
+        return archive;
+    }
+
+    void Configure(TZipWriter& w, const std::string& archive) {
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.TempPath = temp;
+        w.FilesList = {"*.*"};
+    }
+
+    std::string src, temp;
+};
+
+}  // namespace
+
+TEST_F(ZipFaultTest, KilledDuringUpdateLeavesArchiveByteForByte) {
+    std::string archive = MakeArchiveAndChangeSources();
+    const std::string before = ReadFile(archive);
+    enum Point { DuringData, WhileKeeping, AfterLastEntry };
+    for (Point point : {DuringData, WhileKeeping, AfterLastEntry}) {
+        SCOPED_TRACE(point);
+        int status = RunInChild([&] {
+            TZipWriter w;
+            Configure(w, archive);
+            if (point == DuringData) {
+                w.OnFilePercentDone = [](TZipReader&, int p) {
+                    if (p >= 50)
+                        raise(SIGKILL);
+                };
+            } else if (point == WhileKeeping) {
+                w.OnUpdate = [](TZipWriter&, TUpdateAction a, int) {
+                    if (a == TUpdateAction::uaKeeping)
+                        raise(SIGKILL);
+                };
+            } else {
+                w.OnEndZip = [](TZipWriter&, const std::string& name, uint32_t, uint32_t,
+                                uint32_t) {
+                    if (name.find("new.txt") != std::string::npos)
+                        raise(SIGKILL);
+                };
+            }
+            w.Zip();
+            return 0;
+        });
+        EXPECT_EQ(status, 128 + SIGKILL);
+        EXPECT_EQ(ReadFile(archive), before);
+    }
+    // A new archive killed half-way never appears under its name.
+    std::string fresh = tmp / "fresh.zip";
+    int status = RunInChild([&] {
+        TZipWriter w;
+        Configure(w, fresh);
+        w.OnFilePercentDone = [](TZipReader&, int p) {
+            if (p >= 50)
+                raise(SIGKILL);
+        };
+        w.Zip();
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    EXPECT_FALSE(platform::FileExists(fresh));
+}
+
+TEST_F(ZipFaultTest, DiskFullGivesNotEnoughRoomAndDeletesPartialOutput) {
+    std::string archive = MakeArchiveAndChangeSources();
+    const std::string before = ReadFile(archive);
+    for (const std::string& target : {archive, tmp / "new-archive.zip"}) {
+        SCOPED_TRACE(target);
+        int status = RunInChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TZipWriter w;
+            Configure(w, target);
+            w.PackLevel = 0;
+            try {
+                w.Zip();
+            } catch (const ENotEnoughRoom& e) {
+                return std::string(e.what()) == "Not enough room to write archive" ? 0 : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_FALSE(platform::FileExists(tmp / "new-archive.zip"));
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(temp)).output, "");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep ZRX").output, "");
+}
+
+TEST_F(ZipFaultTest, UnreadableAndVanishingFilesAreLeftOut) {
+    WriteFile(src + "/secret.txt", "no access");
+    chmod((src + "/secret.txt").c_str(), 0);
+    WriteFile(src + "/vanish.txt", "gone before storing");
+    // The test runs as root, who may read anything: open files as an ordinary user instead.
+    RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()) + " && chmod 0 " +
+             ShellQuote(src + "/secret.txt"));
+    std::string archive = tmp / "out/partial.zip";
+    platform::ForceDirectories(tmp / "out");
+    RunShell("chmod a+rwx " + ShellQuote(tmp / "out"));
+    int status = RunInChild([&] {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 10;
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.FilesList = {"*.txt"};
+        std::string events;
+        w.OnStartZipInfo = [&](TZipWriter&, int, uint64_t, TEndCentral*&, bool&) {
+            std::remove((src + "/vanish.txt").c_str());
+        };
+        w.OnSkippingFile = [&](TZipReader&, TSkipReason r, const std::string& n, int, bool&) {
+            if (r == TSkipReason::srFileOpenError && n == src + "/secret.txt")
+                events += "S";
+        };
+        w.OnNoSuchFile = [&](TZipWriter&, const std::string& n) {
+            if (n == src + "/vanish.txt")
+                events += "V";
+        };
+        int stored = w.Zip();
+        if (stored != 1)
+            return 20 + stored;
+        return events.size() == 2 && events.find('S') != std::string::npos &&
+                       events.find('V') != std::string::npos
+                   ? 0
+                   : 30;
+    });
+    EXPECT_EQ(status, 0);
+    chmod((src + "/secret.txt").c_str(), 0644);
+    std::remove((src + "/secret.txt").c_str());
+    PeerReport report = CheckWithPeers(archive, src);
+    EXPECT_TRUE(report.ok) << report.details;
+    EXPECT_EQ(report.names, "keep.txt\n");
+}
+
+TEST_F(ZipFaultTest, SourcesChangingWhileReadGiveConsistentEntries) {
+    for (bool shrink : {true, false}) {
+        SCOPED_TRACE(shrink ? "shrink" : "grow");
+        std::string file = src + "/big.bin";
+        WriteFile(file, RandomBytes(2 << 20, 5));
+        std::string archive = tmp / (shrink ? "shrink.zip" : "grow.zip");
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.FilesList = {"big.bin"};
+        bool changed = false;
+        w.OnFilePercentDone = [&](TZipReader&, int) {
+            if (changed)
+                return;
+            changed = true;
+            if (shrink) {
+                truncate(file.c_str(), 100000);
+            } else {
+                FILE* f = fopen(file.c_str(), "ab");
+                std::string more = RandomBytes(1 << 20, 6);
+                fwrite(more.data(), 1, more.size(), f);
+                fclose(f);
+            }
+        };
+        std::vector<std::string> messages;
+        w.OnHandleMessage = [&](TZipReader&, int id, const std::string& m1, const std::string& m2,
+                                int flags, int&) {
+            messages.push_back(std::to_string(id) + "|" + m1 + "|" + m2 + "|" +
+                               std::to_string(flags));
+        };
+        ASSERT_EQ(w.Zip(), 1);
+        if (shrink) {
+            EXPECT_EQ(messages, std::vector<std::string>{"208||" + file + "|0"});
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        PeerReport report = CheckWithPeers(archive, src);
+        EXPECT_TRUE(report.ok) << report.details;
+    }
+}
+
+namespace {
+
+// A source whose bytes differ on every pass, like a file rewritten between two reads.
+class ChangingSource : public TEntrySource {
+  public:
+    size_t Read(void* data, size_t size) override {
+        size_t n = std::min(size, left_);
+        std::memset(data, 'a' + pass_, n);
+        left_ -= n;
+        return n;
+    }
+    bool Rewind() override {
+        ++pass_;
+        left_ = 1000;
+        return true;
+    }
+
+  private:
+    int pass_ = 0;
+    size_t left_ = 1000;
+};
+
+}  // namespace
+
+TEST(EntryData, EncryptedSourceChangingBetweenPassesIsReported) {
+    TEntryDataProducer producer;
+    TEntryDataSettings settings;
+    settings.password = "pw";
+    ChangingSource source;
+    std::string out;
+    auto result = producer.Produce(
+        source, settings,
+        [&](const uint8_t* d, size_t n) { out.append(reinterpret_cast<const char*>(d), n); },
+        nullptr);
+    EXPECT_TRUE(result.sourceChanged);
+    // Without a password one pass is made and the result is always consistent.
+    ChangingSource plain;
+    settings.password.clear();
+    auto ok = producer.Produce(
+        plain, settings, [](const uint8_t*, size_t) {}, nullptr);
+    EXPECT_FALSE(ok.sourceChanged);
+    EXPECT_EQ(ok.bytesRead, 1000u);
+}
