@@ -240,4 +240,14 @@ bool LoadProfileDefaults(Profile& profile, KeyValueStore& store, std::string& er
     return true;
 }
 
+bool NewProfile(Profile& profile, KeyValueStore& settings, std::string& error) {
+    if (!LoadProfileDefaults(profile, settings, error)) {
+        return false;
+    }
+    profile.ResetForNew();
+    profile.UpdateCaption();
+    profile.SetChangeCount(0);
+    return true;
+}
+
 }  // namespace tarvelo

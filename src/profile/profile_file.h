@@ -38,4 +38,8 @@ void WriteProfileOptions(KeyValueStore& store, const ProfileOptions& options);
 void SaveProfileDefaults(const Profile& profile, KeyValueStore& settings);
 bool LoadProfileDefaults(Profile& profile, KeyValueStore& settings, std::string& error);
 
+// New profile: the profile defaults, no entries, empty service lists, untitled and unchanged. The
+// clear-files rules and their switch stay. False (nothing changed) when a default cannot be read.
+bool NewProfile(Profile& profile, KeyValueStore& settings, std::string& error);
+
 }  // namespace tarvelo

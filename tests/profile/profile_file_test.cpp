@@ -287,6 +287,26 @@ TEST_F(ProfileFileTest, ProfileDefaultsUseTheirOwnMissingKeyValues) {
     EXPECT_EQ(profile.Options, before.Options);
 }
 
+TEST_F(ProfileFileTest, NewProfileTakesTheDefaultsAndKeepsTheClearFilesRules) {
+    profile = SampleProfile();
+    profile.CurrentProfile = tmp / "old.kvf";
+    profile.SetChangeCount(3);
+    KeyValueStore settings;
+    settings.SetSection("Application");
+    settings.WriteInteger("CompressionLevel", 1);
+    settings.SetSection("");
+    ASSERT_TRUE(NewProfile(profile, settings, error)) << error;
+    EXPECT_TRUE(profile.IsUntitled());
+    EXPECT_EQ(profile.ProfileChangeCount, 0);
+    EXPECT_TRUE(profile.Entries.empty());
+    EXPECT_TRUE(profile.StopServices.empty());
+    EXPECT_TRUE(profile.RestartServices.empty());
+    EXPECT_EQ(profile.Options.CompressionLevel, 1);
+    EXPECT_EQ(profile.Options.ArchiveFormat, 0);
+    EXPECT_TRUE(profile.ClearFiles);
+    EXPECT_EQ(profile.ClearFileRules.size(), 2u);
+}
+
 TEST(ProfileModelTest, CaptionAndChangeCounting) {
     Profile profile;
     std::vector<std::string> captions;
