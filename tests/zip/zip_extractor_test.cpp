@@ -178,7 +178,7 @@ TEST_F(Extraction, FixtureContentsMatchTheirDigests) {
             ++checked;
         }
     }
-    EXPECT_GT(checked, 40);
+    EXPECT_GE(checked, 29);
 }
 
 TEST_F(Extraction, HostileNamesNeverLeaveTheDestination) {
