@@ -82,7 +82,8 @@ bool FolderExists(const std::string& path);  // a folder
 bool ForceDirectories(const std::string& path);
 
 // Creates a new, empty, unique file in `folder` (the system temporary folder when empty) whose
-// name begins with `prefix`, and returns its full path; empty on failure.
+// name begins with `prefix`, and returns its full path; empty on failure. Like mkstemp, the file
+// is readable and writable by its owner only (mode 0600), and it keeps that mode when renamed.
 std::string CreateTempFile(const std::string& folder, const std::string& prefix);
 
 // The system temporary folder, with a trailing delimiter.

@@ -234,8 +234,8 @@ ProcessResult RunProcess(const ProcessOptions& options, const std::function<bool
             signalChild(SIGKILL);
         }
     }
-    DrainPipe(readFd,
-              result.output);  // what is left; grandchildren holding the pipe are not awaited
+    // What is left now; programs the child started and that still hold the pipe are not awaited.
+    DrainPipe(readFd, result.output);
     if (readFd >= 0) {
         close(readFd);
     }
