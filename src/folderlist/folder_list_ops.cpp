@@ -120,6 +120,21 @@ const std::string& FolderColumnText(const FolderEntry& entry, int column) {
     }
 }
 
+std::array<int, kFolderColumnCount> FolderColumnWidths(int listWidth) {
+    static const int kPercent[kFolderColumnCount] = {22, 5, 5, 22, 22, 5, 15};
+    std::array<int, kFolderColumnCount> widths{};
+    for (int i = 0; i < kFolderColumnCount; ++i) {
+        widths[i] = listWidth * kPercent[i] / 100;
+    }
+    return widths;
+}
+
+std::array<int, 5> PreviewColumnWidths(int previewWidth) {
+    int wide = previewWidth * 25 / 100;
+    int narrow = previewWidth * 10 / 100;
+    return {wide, wide, wide, narrow, narrow};
+}
+
 int CompareTextNoCase(const std::string& a, const std::string& b) {
     std::string la = LowerAscii(a);
     std::string lb = LowerAscii(b);

@@ -40,6 +40,12 @@ inline constexpr int kFolderColumnCount = 7;
 const std::string& FolderColumnText(const FolderEntry& entry, int column);
 extern const std::array<const char*, kFolderColumnCount> kFolderColumnCaptions;
 
+// Column widths after a column reset, as fractions of the list width with the fraction dropped:
+// 0.22, 0.05, 0.05, 0.22, 0.22, 0.05, 0.15.
+std::array<int, kFolderColumnCount> FolderColumnWidths(int listWidth);
+// The multi-edit preview's five columns: 25% for the first three, 10% for the other two.
+std::array<int, 5> PreviewColumnWidths(int previewWidth);
+
 // Locale-aware comparison with letter case ignored: negative, 0 or positive.
 int CompareTextNoCase(const std::string& a, const std::string& b);
 

@@ -108,6 +108,13 @@ TEST(FolderListOpsTest, SortingFlipsPerColumnAndComparesTextAsShown) {
     EXPECT_THAT(Folders(profile), ElementsAre("b", "a", "A", "c"));  // text, not dates
 }
 
+TEST(FolderListOpsTest, ColumnWidthsDropTheFraction) {
+    EXPECT_THAT(FolderColumnWidths(1000), ElementsAre(220, 50, 50, 220, 220, 50, 150));
+    EXPECT_THAT(FolderColumnWidths(99), ElementsAre(21, 4, 4, 21, 21, 4, 14));
+    EXPECT_THAT(PreviewColumnWidths(99), ElementsAre(24, 24, 24, 9, 9));
+    EXPECT_STREQ(kFolderColumnCaptions[6], "Last success");
+}
+
 TEST(FolderOptionsTest, AttributeChoicesBothWays) {
     struct Case {
         const char* text;
