@@ -8,6 +8,7 @@
 
 #include "zip/directory_loader.h"
 #include "zip/dos_time.h"
+#include "zip/zfc_directory.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -185,7 +186,10 @@ void TZipReader::LoadDirectoryNow() {
         return;
     }
     bool found = FindEndCentral(s, size, end);
-    if (!found || end.CentralDisk > end.ThisDisk) {
+    if ((!found || end.CentralDisk > end.ThisDisk) &&
+        LoadZfcDirectory(zipName_, OEMConvert, entries, end)) {
+        // The saved copy of the directory stands in for the missing one.
+    } else if (!found || end.CentralDisk > end.ThisDisk) {
         TIncompleteZipMode mode = IncompleteZipMode;
         if (OnInCompleteZip)
             OnInCompleteZip(*this, mode);

@@ -1,6 +1,7 @@
 // TestArchive on third-party fixtures and damaged archives: verdicts, events and exceptions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -291,6 +292,22 @@ TEST_F(DamagedArchive, CentralRecordsLostRebuiltFromLocalHeaders) {
     } catch (const EListError& e) {
         EXPECT_STREQ(e.what(), "Index -1 is out of range");
     }
+}
+
+TEST_F(DamagedArchive, SavedDirectoryStandsInForAMissingOne) {
+    std::string bytes = ReadFile(MakeArchive());
+    size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    WriteFile(tmp / "part.zip", bytes.substr(0, central));
+    WriteFile(tmp / "part.zfc", bytes.substr(central));
+    TZipReader reader;
+    reader.SetZipName(tmp / "part.zip");
+    EXPECT_TRUE(reader.TestArchive());
+    EXPECT_EQ(reader.EntryCount(), 3);
+    // Without the saved copy the archive is incomplete again.
+    std::filesystem::remove(tmp / "part.zfc");
+    TZipReader fresh;
+    fresh.SetZipName(tmp / "part.zip");
+    EXPECT_THROW(fresh.TestArchive(), EIncompleteZip);
 }
 
 TEST_F(DamagedArchive, CancelFromAnEvent) {
