@@ -57,7 +57,9 @@ out = subprocess.run(['openssl', 'enc', '-provider', 'legacy', '-provider', 'def
                      input=swap(plain), capture_output=True, check=True).stdout
 sys.stdout.write(base64.b64encode(swap(out)).decode())
 )PY";
-    test::WriteFile(testing::TempDir() + "/tarvelo_bf_reference.py", script);
+    test::TempDir tmp;
+    const std::string scriptPath = tmp / "bf_reference.py";
+    test::WriteFile(scriptPath, script);
     for (const char* password : {"", "abc", "exactly8", "a longer pass phrase!"}) {
         auto reference =
             test::RunShell(test::ShellQuote(test::SystemPython()) + " " + testing::TempDir() +

@@ -103,11 +103,18 @@ bool SetArchiveAttribute(const std::string& path) {
     if (path.empty()) {
         return false;
     }
-    if (removexattr(path.c_str(), kArchiveRecordName) == 0 || errno == ENODATA ||
-        IsUnsupported(errno)) {
+    if (removexattr(path.c_str(), kArchiveRecordName) == 0) {
         return true;
     }
-    if (errno != EACCES) {
+    const int error = errno;
+    // Nothing to remove (no record, or no user attributes here) is success whatever the error.
+    char probe[1];
+    if (error == ENODATA || IsUnsupported(error) ||
+        (getxattr(path.c_str(), kArchiveRecordName, probe, 0) < 0 &&
+         (errno == ENODATA || IsUnsupported(errno)))) {
+        return true;
+    }
+    if (error != EACCES) {
         return false;
     }
     struct stat st;
