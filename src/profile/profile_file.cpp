@@ -70,9 +70,14 @@ void WriteLines(KeyValueStore& store, const char* countKey, const char* itemKey,
 // value of every missing key.
 ProfileOptions ReadOptions(const KeyValueStore& store, const ProfileOptions& missing) {
     ProfileOptions o;
-    o.ArchiveFormat = store.ReadInteger("ArchiveFormat", missing.ArchiveFormat);
-    o.CompressionLevel = store.ReadInteger("CompressionLevel", missing.CompressionLevel);
-    o.CPUPriority = store.ReadInteger("CPUPriority", missing.CPUPriority);
+    // An index outside the four choices of a selector leaves it without a choice (-1).
+    auto choice = [&](const char* key, int32_t missingValue) {
+        int32_t index = store.ReadInteger(key, missingValue);
+        return index >= 0 && index <= 3 ? index : -1;
+    };
+    o.ArchiveFormat = choice("ArchiveFormat", missing.ArchiveFormat);
+    o.CompressionLevel = choice("CompressionLevel", missing.CompressionLevel);
+    o.CPUPriority = choice("CPUPriority", missing.CPUPriority);
     o.AppendDateTime = store.ReadBoolean("AppendDateTime", missing.AppendDateTime);
     o.AlwaysSaveAbsolutePath =
         store.ReadBoolean("AlwaysSaveAbsolutePath", missing.AlwaysSaveAbsolutePath);

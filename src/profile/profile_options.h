@@ -17,8 +17,8 @@ enum ArchiveFormatIndex : int32_t {
 // Members start with the values a profile file gives when the key is missing.
 struct ProfileOptions {
     int32_t ArchiveFormat = kFormatWinZip;  // -1: none chosen
-    int32_t CompressionLevel = 3;           // index 0..3: level 0, 1, 6, 9
-    int32_t CPUPriority = 1;                // index 0 idle, 1 normal, 2 high, 3 real-time
+    int32_t CompressionLevel = 3;           // index 0..3: level 0, 1, 6, 9; -1: none chosen
+    int32_t CPUPriority = 1;  // index 0 idle, 1 normal, 2 high, 3 real-time; -1: none chosen
     bool AppendDateTime = true;
     bool AlwaysSaveAbsolutePath = false;
     bool MinimizeExternalArchiver = false;

@@ -56,6 +56,13 @@ Settings DefaultSettings() {
     return settings;
 }
 
+bool UpdateCheckDue(const Settings& settings, DateTime now) {
+    auto elapsed = now > settings.LastUpdateCheck ? now - settings.LastUpdateCheck
+                                                  : settings.LastUpdateCheck - now;
+    auto days = std::chrono::duration_cast<std::chrono::hours>(elapsed).count() / 24;
+    return days > 14 && !settings.NeverCheckForUpdates;
+}
+
 void AddToProfileMRU(std::vector<std::string>& mru, const std::string& path) {
     std::string full = FullPath(path);
     // File names compare as the file system does: exactly on POSIX.

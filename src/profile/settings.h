@@ -76,6 +76,10 @@ struct Settings {
     std::string PassPhrase;
 };
 
+// The automatic update check is due when more than 14 whole days lie between LastUpdateCheck
+// and `now` and NeverCheckForUpdates is off.
+bool UpdateCheckDue(const Settings& settings, DateTime now);
+
 inline constexpr size_t kProfileMRUMax = 10;
 
 // Puts `path` (made a full path) at the top of the recent profiles: an entry naming the same file

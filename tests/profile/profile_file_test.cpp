@@ -59,6 +59,8 @@ TEST_F(ProfileFileTest, HandWrittenProfileOpensWithEveryFallBack) {
               "RestartServiceCount=1\r\n"
               "RestartService0=\"ssh\"\r\n"
               "\r\n"
+              "CompressionLevel=4\r\n"
+              "\r\n"
               "[Other]\r\n"
               "CPUPriority=3\r\n");
     profile.Entries.push_back(FolderEntry{});
@@ -102,8 +104,8 @@ TEST_F(ProfileFileTest, HandWrittenProfileOpensWithEveryFallBack) {
 
     const ProfileOptions& o = profile.Options;
     EXPECT_EQ(o.ArchiveFormat, 0);
-    EXPECT_EQ(o.CompressionLevel, 3);
-    EXPECT_EQ(o.CPUPriority, 1);  // keys under [Other] are ignored
+    EXPECT_EQ(o.CompressionLevel, -1);  // no such choice: none chosen
+    EXPECT_EQ(o.CPUPriority, 1);        // keys under [Other] are ignored
     EXPECT_TRUE(o.AppendDateTime);
     EXPECT_FALSE(o.ExecuteOnlyIfSuccess);
     EXPECT_TRUE(o.VerifyArchives);

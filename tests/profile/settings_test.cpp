@@ -212,6 +212,18 @@ TEST_F(SettingsTest, ApplyPreferencesWritesKeysAndKeepsValidChoices) {
     EXPECT_EQ(RevealStoredPassword(store.ReadText("SMTPPassword", "")), "pw");
 }
 
+TEST(UpdateCheckTest, DueOnTheFifteenthDay) {
+    Settings settings;
+    settings.LastUpdateCheck = std::chrono::system_clock::now();
+    const auto day = std::chrono::hours(24);
+    EXPECT_FALSE(UpdateCheckDue(settings, settings.LastUpdateCheck));
+    EXPECT_FALSE(
+        UpdateCheckDue(settings, settings.LastUpdateCheck + 15 * day - std::chrono::seconds(1)));
+    EXPECT_TRUE(UpdateCheckDue(settings, settings.LastUpdateCheck + 15 * day));
+    settings.NeverCheckForUpdates = true;
+    EXPECT_FALSE(UpdateCheckDue(settings, settings.LastUpdateCheck + 30 * day));
+}
+
 TEST_F(SettingsTest, ProfileMRUMovesTheSameFileToTheTop) {
     std::vector<std::string> mru;
     for (int i = 0; i < 12; ++i) {
