@@ -93,6 +93,11 @@ void RunDriver::SaveLogFile() {
             util::FormatDateTime(settings_.DateFormat, util::FromUnixTime(Now()))
                 .value_or(settings_.DateFormat);
         path = util::AddTrailingBackslash(settings_.LogFolder) + "rodevavovo " + stamp + ".txt";
+        // A log folder that does not exist yet is made, as destination folders are (only the
+        // folder of the setting: a stamp holding a delimiter must not make folders).
+        if (!settings_.LogFolder.empty()) {
+            platform::ForceDirectories(settings_.LogFolder);
+        }
     } else {
         path = platform::ProgramFolder() + "rodevavovo.txt";
     }
