@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "delivery/curl_global.h"
@@ -33,7 +34,7 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-CurlFtpClient::CurlFtpClient() {
+CurlFtpClient::CurlFtpClient() : trace_(std::getenv("TARVELO_CURL_TRACE") != nullptr) {
     EnsureCurlInitialised();
     curl_ = curl_easy_init();
 }
@@ -62,6 +63,11 @@ void CurlFtpClient::ResetHandle() {
 int CurlFtpClient::DebugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self) {
     auto* client = static_cast<CurlFtpClient*>(self);
     std::string text(data, size);
+    if (client->trace_ &&
+        (type == CURLINFO_TEXT || type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT)) {
+        const char* tag = type == CURLINFO_TEXT ? "* " : type == CURLINFO_HEADER_IN ? "< " : "> ";
+        std::fprintf(stderr, "%s%s", tag, client->filter_.Filter(text).c_str());
+    }
     if (type == CURLINFO_HEADER_IN) {
         client->OnIncomingLine(text);
     } else if (type == CURLINFO_HEADER_OUT) {
@@ -93,6 +99,12 @@ void CurlFtpClient::OnIncomingLine(const std::string& line) {
     const int code = reply_.Code();
     lastCommandReply_ = code;
     lastReplyText_ = text;
+    if (lastCommand_ == "CWD") {
+        cwdReply_ = code;
+        cwdReplyText_ = text;
+    } else if (lastCommand_ == "PWD" && code == 257) {
+        pwdReplyText_ = text;
+    }
     if (phase_ == Phase::Greeting && lastCommand_.empty()) {
         if (events_.bannerBeforeLogin) {
             events_.bannerBeforeLogin(text);
@@ -202,12 +214,12 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
     }
     ResetHandle();
     login_ = login;
+    remoteDir_.clear();
     filter_ = SecretFilter();
     filter_.AddSecret(login.password);
     abort_ = false;
     phase_ = Phase::Greeting;
     lastCommand_.clear();
-    Status("Connecting to " + login.host + ":" + std::to_string(login.port));
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
@@ -221,6 +233,32 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
     return true;
 }
 
+namespace {
+
+// The folder of a 257 reply: the text between the first double quote and the next single one
+// ("" stands for a quote inside the name). Empty when the reply holds none.
+std::string FolderOfPwdReply(const std::string& reply) {
+    size_t start = reply.find('"');
+    if (start == std::string::npos) {
+        return "";
+    }
+    std::string folder;
+    for (size_t i = start + 1; i < reply.size(); ++i) {
+        if (reply[i] == '"') {
+            if (i + 1 < reply.size() && reply[i + 1] == '"') {
+                folder += '"';
+                ++i;
+                continue;
+            }
+            return folder;
+        }
+        folder += reply[i];
+    }
+    return "";
+}
+
+}  // namespace
+
 bool CurlFtpClient::ChangeDir(const std::string& folder, std::string& error) {
     if (!connected_) {
         error = "Not connected";
@@ -232,19 +270,28 @@ bool CurlFtpClient::ChangeDir(const std::string& folder, std::string& error) {
         Status("CWD refused: " + error);
         return false;
     }
+    // PWD after the CWD tells the folder's full path: files are then stored by full path, so
+    // they land in this folder even when libcurl has to open a new connection on its own.
     std::unique_ptr<curl_slist, SlistFree> quote(
         curl_slist_append(nullptr, ("CWD " + folder).c_str()));
+    curl_slist_append(quote.get(), "*PWD");
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, quote.get());
+    cwdReply_ = 0;
+    cwdReplyText_.clear();
+    pwdReplyText_.clear();
     bool performed = Perform("", error);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
-    int code = lastCommand_ == "CWD" ? lastCommandReply_ : 0;
-    if (code == 200 || code == 250) {
+    if (cwdReply_ == 200 || cwdReply_ == 250) {
+        remoteDir_ = FolderOfPwdReply(pwdReplyText_);
+        if (!remoteDir_.empty() && remoteDir_.front() != '/') {
+            remoteDir_.clear();  // not a path we can build on: stay with relative names
+        }
         return true;
     }
-    if (performed || code != 0) {
-        error = lastReplyText_.empty() ? "no reply to CWD" : lastReplyText_;
+    if (performed || cwdReply_ != 0) {
+        error = cwdReplyText_.empty() ? "no reply to CWD" : cwdReplyText_;
     }
     Status("CWD failed: " + error);
     return false;
@@ -277,12 +324,18 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
     curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlFtpClient::ReadCallback);
     curl_easy_setopt(curl_, CURLOPT_READDATA, this);
-    bool ok = Perform(remoteName, error);
+    std::string remotePath = remoteName;
+    if (!remoteDir_.empty()) {
+        remotePath = remoteDir_ + (remoteDir_.back() == '/' ? "" : "/") + remoteName;
+    }
+    bool ok = Perform(remotePath, error);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     std::fclose(upload_);
     upload_ = nullptr;
     if (!ok) {
         Status("Transfer of " + remoteName + " failed: " + error);
+        // Whatever broke, the next attempt starts with a fresh, logged-in connection.
+        ResetHandle();
     }
     return ok;
 }

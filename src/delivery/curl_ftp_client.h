@@ -59,9 +59,14 @@ class CurlFtpClient : public FtpClient {
     std::string lastCommand_;
     int lastCommandReply_ = 0;
     std::string lastReplyText_;
+    int cwdReply_ = 0;
+    std::string cwdReplyText_;
+    std::string pwdReplyText_;
+    std::string remoteDir_;  // full path of the folder chosen by ChangeDir, when known
     std::FILE* upload_ = nullptr;
     int64_t lastWork_ = -1;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
+    bool trace_ = false;  // TARVELO_CURL_TRACE set: the protocol dialogue goes to stderr
 };
 
 }  // namespace tarvelo::delivery

@@ -140,7 +140,9 @@ int CurlMailSender::ProgressCallback(void* sessionPtr, curl_off_t, curl_off_t, c
 
 MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& content,
                                const MailSenderEvents& events) {
-    abort_ = false;
+    if (abort_) {
+        return MailError::Aborted;
+    }
     if (!content.attachmentPath.empty() && !CanRead(content.attachmentPath)) {
         return MailError::CantAttach;
     }

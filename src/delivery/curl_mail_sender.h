@@ -20,6 +20,7 @@ class CurlMailSender : public MailSender {
     MailError Send(const SmtpServer& server, const MailContent& content,
                    const MailSenderEvents& events) override;
     void Abort() override { abort_ = true; }
+    void ResetAbort() override { abort_ = false; }
 
   private:
     // State of one Send, shared with the libcurl callbacks.

@@ -46,8 +46,11 @@ class MailSender {
     // Delivers one message and returns when it has been accepted or has failed.
     virtual MailError Send(const SmtpServer& server, const MailContent& content,
                            const MailSenderEvents& events) = 0;
-    // Ends a sending in progress from any thread; Send then returns MailError::Aborted.
+    // Ends a sending in progress from any thread; Send then returns MailError::Aborted. The
+    // abort holds for every later Send until ResetAbort, so a Stop that comes just before a
+    // sending begins is not lost.
     virtual void Abort() = 0;
+    virtual void ResetAbort() = 0;
 };
 
 }  // namespace tarvelo::delivery

@@ -140,6 +140,12 @@ TEST_F(CurlMailSenderTest, AbortEndsTheSendingAsUserAborted) {
     events.progress = [this](int64_t, int64_t, int) { sender.Abort(); };
     SmtpServer s{"127.0.0.1", server->port(), false, "", ""};
     EXPECT_EQ(sender.Send(s, c, events), MailError::Aborted);
+    // The abort holds until it is reset, then the sender works again.
+    c.attachmentPath.clear();
+    EXPECT_EQ(sender.Send(s, c, events), MailError::Aborted);
+    sender.ResetAbort();
+    events.progress = nullptr;
+    EXPECT_EQ(sender.Send(s, c, events), MailError::None);
     EXPECT_EQ(MailErrorText(MailError::Aborted), "[Warning] User aborted");
 }
 

@@ -1,7 +1,8 @@
 """FTP server for the delivery tests: one user with a password, files kept in a root folder.
 
 Writes the port it listens on (chosen by the system) to --port-file once it accepts
-connections. --drop-stores N makes the first N uploads lose their connection half-way;
+connections. --drop-stores N makes the first N uploads lose their connection half-way; --read-limit
+slows uploads down to that many bytes per second;
 --silent accepts connections and never says anything (for time-out tests).
 """
 import argparse
@@ -31,7 +32,7 @@ def run_silent(args):
 
 def run_ftp(args):
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import DTPHandler, FTPHandler
+    from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
 
     drops = {"left": args.drop_stores}
@@ -53,6 +54,10 @@ def run_ftp(args):
     handler.authorizer = authorizer
     handler.banner = "Tarvelo test FTP server ready."
     handler.dtp_handler = DroppingDTPHandler
+    if args.read_limit > 0:
+        class SlowDTPHandler(ThrottledDTPHandler):
+            read_limit = args.read_limit
+        handler.dtp_handler = SlowDTPHandler
     handler.passive_ports = None
     handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), handler)
@@ -68,6 +73,7 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--drop-stores", type=int, default=0)
     parser.add_argument("--drop-after", type=int, default=65536)
+    parser.add_argument("--read-limit", type=int, default=0, help="bytes per second")
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
     if args.silent:

@@ -7,6 +7,7 @@ message data.
 """
 import argparse
 import asyncio
+import logging
 import os
 import socket
 import warnings
@@ -87,6 +88,7 @@ async def run_smtp(args):
 
 
 def main():
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)  # no chatter on the test output
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--folder", default=".")

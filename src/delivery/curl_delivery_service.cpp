@@ -1,0 +1,334 @@
+// The run's e-mail and FTP steps, done with an FtpClient and a MailSender off the run's thread.
+#include "delivery/curl_delivery_service.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "delivery/curl_ftp_client.h"
+#include "delivery/curl_mail_sender.h"
+#include "delivery/delivery_progress.h"
+#include "platform/platform.h"
+#include "run/run_texts.h"
+
+namespace tarvelo::delivery {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void PopIfHead(std::vector<std::string>& list, const std::string& path) {
+    if (!list.empty() && list.front() == path) {
+        list.erase(list.begin());
+    }
+}
+
+std::string FileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+CurlDeliveryService::CurlDeliveryService(const TransferTimeouts& timeouts,
+                                         std::unique_ptr<FtpClient> ftp,
+                                         std::unique_ptr<MailSender> mail)
+    : ftp_(ftp ? std::move(ftp) : std::make_unique<CurlFtpClient>()),
+      mail_(mail ? std::move(mail) : std::make_unique<CurlMailSender>()) {
+    ftp_->SetTimeouts(timeouts);
+    mail_->SetTimeouts(timeouts);
+    // The client's events arrive on the worker thread and are handed to the waiting run.
+    FtpClientEvents events;
+    events.status = [this](const std::string& text) {
+        transfer_.Post([this, text] {
+            if (current_ != nullptr && !ftpAborted_) {
+                LogMultiLine(*current_, text);
+            }
+        });
+    };
+    auto banner = [this](const std::string& text) {
+        transfer_.Post([this, text] {
+            if (current_ != nullptr) {
+                LogMultiLine(*current_, "<< " + text);
+            }
+        });
+    };
+    events.bannerBeforeLogin = banner;
+    events.bannerAfterLogin = banner;
+    // Sizes are 64-bit all the way, so archives above 2 GiB show sensible progress.
+    events.workBegin = [this](int64_t total) {
+        transfer_.Post([this, total] { bytesTotal_ = total; });
+    };
+    events.work = [this](int64_t sent) {
+        transfer_.Post([this, sent] {
+            bytesSent_ = sent;
+            if (current_ != nullptr) {
+                ShowFtpProgress(*current_, false);
+            }
+        });
+    };
+    ftp_->SetEvents(std::move(events));
+}
+
+CurlDeliveryService::~CurlDeliveryService() {
+    ftp_->Abort();
+    mail_->Abort();
+    transfer_.JoinWorker();
+}
+
+void CurlDeliveryService::LogMultiLine(run::DeliveryRun& run, const std::string& text) {
+    for (const auto& line : SplitMultiLine(text)) {
+        run.log.LogLine(line);
+    }
+}
+
+bool CurlDeliveryService::OnWorker(run::DeliveryRun& run, const std::function<bool()>& work) {
+    bool result = false;
+    run::DeliveryRun* outer = current_;
+    current_ = &run;
+    transfer_.Run([&result, &work] { result = work(); }, [&run] { run.host.Pump(); });
+    current_ = outer;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FTP
+
+bool CurlDeliveryService::Connect(run::DeliveryRun& run) {
+    const auto& options = run.profile.Options;
+    FtpLogin login{options.FTPServer, options.FTPPort, options.FTPUser, options.FTPPass};
+    std::string error;
+    sessionOpen_ = OnWorker(run, [this, &login, &error] { return ftp_->Connect(login, error); });
+    return sessionOpen_;
+}
+
+bool CurlDeliveryService::ConnectToFTPServer(run::DeliveryRun& run) {
+    ftpAborted_ = false;
+    inUpload_ = false;
+    const auto& options = run.profile.Options;
+    run.log.LogLine("Connecting to " + options.FTPServer + " on port " +
+                    std::to_string(options.FTPPort));
+    return Connect(run);
+}
+
+bool CurlDeliveryService::ChangeFTPDirectory(run::DeliveryRun& run) {
+    if (!ftp_->Connected()) {
+        return false;
+    }
+    const std::string folder = run.profile.Options.FTPFolder;
+    std::string error;
+    if (!OnWorker(run, [this, &folder, &error] { return ftp_->ChangeDir(folder, error); })) {
+        return false;
+    }
+    // The transfers begin now: the file counter runs over what is queued at this moment.
+    if (!inUpload_) {
+        run.state.ItemTotal = static_cast<int>(run.state.CreatedArchives.size());
+        run.state.ItemNumber = 0;
+    }
+    return true;
+}
+
+bool CurlDeliveryService::FTPConnected() {
+    // After a user abort libcurl has already dropped the connection; the session still counts
+    // as open until it is disconnected, so the Stop command reports whom it disconnected from.
+    return sessionOpen_ && (ftp_->Connected() || ftpAborted_);
+}
+
+void CurlDeliveryService::DisconnectFTP() {
+    // May arrive from inside a transfer (Stop during the upload): let the worker end first.
+    ftp_->Abort();
+    transfer_.JoinWorker();
+    ftp_->Disconnect();
+    sessionOpen_ = false;
+}
+
+void CurlDeliveryService::AbortFTPTransfer() {
+    ftpAborted_ = true;
+    ftp_->Abort();
+}
+
+void CurlDeliveryService::ShowFtpProgress(run::DeliveryRun& run, bool force) {
+    const auto now = Clock::now();
+    if (ftpAborted_ || (!force && now - lastDisplay_ < std::chrono::seconds(1))) {
+        return;  // status texts change at most once a second
+    }
+    lastDisplay_ = now;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - fileUploadStart_).count();
+    ProgressDisplay display =
+        FtpProgress(bytesTotal_, bytesSent_, elapsed, run.state.ItemNumber, run.state.ItemTotal);
+    if (display.label) {
+        run.host.ShowSideProgress(display.bar, *display.label);
+    }
+    if (display.title) {
+        run.host.SetTitle(*display.title);
+    }
+}
+
+bool CurlDeliveryService::PutWithRetries(run::DeliveryRun& run, const std::string& path,
+                                         std::string& error) {
+    const std::string name = FileNameOf(path);
+    for (int attempt = 1;; ++attempt) {
+        bytesSent_ = 0;
+        bytesTotal_ = 0;
+        fileUploadStart_ = Clock::now();
+        lastDisplay_ = Clock::time_point();
+        if (OnWorker(run, [this, &path, &name, &error] { return ftp_->Put(path, name, error); })) {
+            bytesSent_ = bytesTotal_;  // a small file may end before its first progress report
+            return true;
+        }
+        if (ftpAborted_ || attempt >= kUploadAttempts) {
+            return false;
+        }
+        run.log.LogLine("[Warning] Upload of " + path + " failed (" + error + "), trying again (" +
+                        std::to_string(attempt + 1) + " of " + std::to_string(kUploadAttempts) +
+                        ")");
+        if (!ftp_->Connected()) {
+            if (!Connect(run) || !ChangeFTPDirectory(run)) {
+                error = "the connection to the server could not be opened again";
+                return false;
+            }
+        }
+    }
+}
+
+void CurlDeliveryService::UploadNextFile(run::DeliveryRun& run) {
+    auto& list = run.state.CreatedArchives;
+    if (list.empty()) {
+        return;
+    }
+    ++run.state.ItemNumber;
+    const std::string path = list.front();
+    if (ftpAborted_) {
+        PopIfHead(list, path);
+        return;
+    }
+    if (!platform::FileExists(path)) {
+        run.log.LogLine("File " + path + " not found, unable to upload");
+        PopIfHead(list, path);
+        return;
+    }
+    run.log.Plain();
+    run.log.LogLine("Uploading file " + std::to_string(run.state.ItemNumber) + " of " +
+                    std::to_string(run.state.ItemTotal) + " [" + path + "]");
+    std::string error;
+    inUpload_ = true;  // reconnecting from here on must not restart the file counter
+    bool ok = ftp_->Connected() || (Connect(run) && ChangeFTPDirectory(run));
+    if (!ok) {
+        error = "no connection to the server";
+    } else {
+        ok = PutWithRetries(run, path, error);
+    }
+    PopIfHead(list, path);
+    if (ftpAborted_) {
+        return;  // the Stop command logs and counts the abort itself
+    }
+    if (ok) {
+        ShowFtpProgress(run, true);
+        return;
+    }
+    run.log.LogLine("[Error] Unable to upload " + path + ": " + error);
+    ++run.state.ErrorCount;
+    ++run.state.FtpErrorCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail
+
+SmtpServer CurlDeliveryService::MailServer(const run::DeliveryRun& run) const {
+    const auto& s = run.settings;
+    return SmtpServer{s.SMTPServer, s.SMTPPort, s.SMTPAuthenticate, s.SMTPUser, s.SMTPPassword};
+}
+
+MailError CurlDeliveryService::SendMail(run::DeliveryRun& run, const MailContent& content) {
+    const SmtpServer server = MailServer(run);
+    MailSenderEvents events;
+    events.response = [this](const std::string& reply) {
+        transfer_.Post([this, reply] {
+            if (current_ != nullptr) {
+                LogMultiLine(*current_, "<< " + reply);
+            }
+        });
+    };
+    events.progress = [this](int64_t total, int64_t sent, int percent) {
+        transfer_.Post([this, total, sent, percent] {
+            if (current_ == nullptr || mailAborted_) {
+                return;
+            }
+            ProgressDisplay display = MailProgress(total, sent, percent, current_->state.ItemNumber,
+                                                   current_->state.ItemTotal);
+            current_->host.ShowSideProgress(display.bar, *display.label);
+            if (display.title) {
+                current_->host.SetTitle(*display.title);
+            }
+        });
+    };
+    MailError result = MailError::AnyError;
+    OnWorker(run, [&] {
+        result = mail_->Send(server, content, events);
+        return result == MailError::None;
+    });
+    return result;
+}
+
+void CurlDeliveryService::EMailArchives(run::DeliveryRun& run) {
+    const std::vector<std::string> archives = run.state.CreatedArchives;
+    if (archives.empty()) {
+        return;
+    }
+    mailAborted_ = false;
+    mail_->ResetAbort();
+    run.log.Plain();
+    run.log.LogBanner("E-MAILING ARCHIVES");
+    run.state.ItemNumber = 0;
+    run.state.ItemTotal = static_cast<int>(archives.size());
+    run.state.Mailing = true;
+    const std::string& to = run.profile.Options.MailArchivesTo;
+    for (const auto& path : archives) {
+        ++run.state.ItemNumber;
+        if (run.state.AbortRequested || mailAborted_) {
+            break;
+        }
+        MailContent content;
+        content.from = run.settings.SMTPEMail;
+        content.to = to;
+        content.subject = "Tarvelo e-mailing file " + std::to_string(run.state.ItemNumber) +
+                          " of " + std::to_string(run.state.ItemTotal) + " [" + path + "]";
+        content.date = std::time(nullptr);
+        content.attachmentPath = path;
+        run.log.LogLine("E-mailing file " + path + " to " + to);
+        MailError error = SendMail(run, content);
+        if (error != MailError::None) {
+            ++run.state.ErrorCount;
+            run.log.LogLine(MailErrorText(error) + " while e-mailing file " + path);
+        }
+    }
+}
+
+bool CurlDeliveryService::MailLog(run::DeliveryRun& run, const std::string& /*logText*/) {
+    mailAborted_ = false;
+    mail_->ResetAbort();
+    run.log.Plain();
+    run.log.LogBanner("E-MAILING LOG");
+    MailContent content;
+    content.from = run.settings.SMTPEMail;
+    content.to = run.profile.Options.EMailAddress;
+    const std::time_t now = std::time(nullptr);
+    content.subject = std::string(run.state.ErrorCount > 0 ? "Tarvelo task failed "
+                                                           : "Tarvelo task successful ") +
+                      run::DefaultDateTimeText(now);
+    content.date = now;
+    // Taken after the banner, so the banner is the last thing in the message.
+    content.body = run.log.Text();
+    MailError error = SendMail(run, content);
+    if (error != MailError::None) {
+        ++run.state.ErrorCount;
+        return false;
+    }
+    return true;
+}
+
+void CurlDeliveryService::AbortMail() {
+    mailAborted_ = true;
+    mail_->Abort();
+}
+
+}  // namespace tarvelo::delivery
