@@ -7,8 +7,8 @@
 
 namespace tarvelo::cli {
 
-// The delivery layer's service, or null when this build has none (the run then reports e-mail
-// and FTP as not available).
+// The delivery layer's libcurl service (a run given none reports e-mail and FTP as not
+// available).
 std::unique_ptr<run::DeliveryService> MakeDeliveryService();
 
 }  // namespace tarvelo::cli

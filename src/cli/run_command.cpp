@@ -48,6 +48,7 @@ extern "C" void OnInterrupt(int) {
     static const char note[] = "\nStopping after the current step (Ctrl-C again ends at once)\n";
     ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
     (void)ignored;
+    TerminalHost::NoteInterrupt();
     if (run::RunDriver* driver = activeDriver.load()) {
         driver->RequestStop();
     }

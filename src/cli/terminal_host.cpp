@@ -97,6 +97,9 @@ bool TerminalHost::WaitForAnswer(bool defaultYes) {
     const bool interactive = isatty(STDIN_FILENO) != 0;
     bool inputOpen = true;
     for (int left = questionSeconds_; left > 0; --left) {
+        if (interrupted_) {
+            return false;
+        }
         if (interactive) {
             std::fprintf(err_,
                          "\r\033[K  %s in %d s, or type y/n and Enter: ", defaultYes ? "Yes" : "No",
@@ -110,6 +113,7 @@ bool TerminalHost::WaitForAnswer(bool defaultYes) {
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&fd, 1, 1000);
         if (ready < 0 && errno == EINTR) {
+            ++left;  // the second was not used up; the interrupt check above decides
             continue;
         }
         if (ready > 0) {

@@ -1,6 +1,7 @@
 // TerminalHost: the run's front end on a terminal: log on stdout, boxes and progress on stderr.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,10 @@ class TerminalHost : public run::RunHost {
     void ShowBytesDone(uint64_t bytes) override;
     void RunCompleted() override;
 
+    // Called (from a signal handler too) when the user asked to stop: a question being counted
+    // down is answered No at once.
+    static void NoteInterrupt() { interrupted_ = true; }
+
     // Seconds a question waits in Countdown mode (60; tests shorten it).
     void SetQuestionSeconds(int seconds) { questionSeconds_ = seconds; }
 
@@ -39,6 +44,8 @@ class TerminalHost : public run::RunHost {
     void ClearBar();
     void DrawBar(bool force);
     bool WaitForAnswer(bool defaultYes);
+
+    static inline std::atomic<bool> interrupted_{false};
 
     AnswerMode mode_;
     std::FILE* out_;

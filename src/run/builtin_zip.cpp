@@ -46,7 +46,8 @@ void RunDriver::ConnectZipEvents() {
             const int overall =
                 ArchivingOverallPercent(state_.FolderNumber, state_.ActiveCount, percent);
             host_.ShowArchiveProgress(percent, overall > 0 ? overall : -1);
-            if (overall > 0) {
+            if (overall > 0 && overall != shownOverall_) {
+                shownOverall_ = overall;
                 host_.SetTitle("Tarvelo " + std::to_string(overall) + "%");
             }
         }
@@ -108,6 +109,9 @@ bool RunDriver::TakeFile(const std::string& fileName) {
     if (!fileName.empty() && fileName.back() == '/') {
         return true;
     }
+    if (!incremental_ && attributeFilter_.empty()) {
+        return true;  // the list of taken files only serves incremental entries
+    }
     const uint32_t attributes = platform::GetFileAttributes(fileName);
     if (incremental_) {
         if (!state_.BaselineRun && (attributes & platform::faArchive) == 0) {
@@ -116,7 +120,9 @@ bool RunDriver::TakeFile(const std::string& fileName) {
     } else if (!attributeFilter_.empty() && !AttributeFilterAccepts(attributeFilter_, attributes)) {
         return false;
     }
-    archivedFiles_.push_back(fileName);
+    if (incremental_) {
+        archivedFiles_.push_back(fileName);
+    }
     return true;
 }
 

@@ -123,6 +123,7 @@ class RunDriver {
     int zipErrorCount_ = 0;
     int offeredFiles_ = 0;
     uint64_t bytesDone_ = 0;
+    int shownOverall_ = -1;  // the overall percentage last put in the title
     bool incremental_ = false;
     std::string attributeFilter_;
     std::vector<std::string> archivedFiles_;

@@ -13,6 +13,7 @@ namespace tarvelo::run {
 
 void RunDriver::BeginRun() {
     statusClock_.Reset();
+    shownOverall_ = -1;
     state_.Running = true;
     state_.Uploading = false;
     state_.AbortRequested = false;
