@@ -80,7 +80,13 @@ void CurlDeliveryService::LogMultiLine(run::DeliveryRun& run, const std::string&
     }
 }
 
-bool CurlDeliveryService::OnWorker(run::DeliveryRun& run, const std::function<bool()>& work) {
+bool CurlDeliveryService::OnWorker(run::DeliveryRun& run, const std::function<bool()>& work,
+                                   const std::atomic<bool>& aborted) {
+    // Any log line may have run the Stop command (the run acts on Stop where it logs), so a
+    // transfer only begins while no abort is pending.
+    if (aborted) {
+        return false;
+    }
     bool result = false;
     run::DeliveryRun* outer = current_;
     current_ = &run;
@@ -96,8 +102,12 @@ bool CurlDeliveryService::Connect(run::DeliveryRun& run) {
     const auto& options = run.profile.Options;
     FtpLogin login{options.FTPServer, options.FTPPort, options.FTPUser, options.FTPPass};
     std::string error;
-    sessionOpen_ = OnWorker(run, [this, &login, &error] { return ftp_->Connect(login, error); });
-    return sessionOpen_;
+    const bool ok = OnWorker(
+        run, [this, &login, &error] { return ftp_->Connect(login, error); }, ftpAborted_);
+    if (!ftpAborted_) {
+        sessionOpen_ = ok;  // an aborted attempt leaves the session as the Stop found it
+    }
+    return ok;
 }
 
 bool CurlDeliveryService::ConnectToFTPServer(run::DeliveryRun& run) {
@@ -115,7 +125,8 @@ bool CurlDeliveryService::ChangeFTPDirectory(run::DeliveryRun& run) {
     }
     const std::string folder = run.profile.Options.FTPFolder;
     std::string error;
-    if (!OnWorker(run, [this, &folder, &error] { return ftp_->ChangeDir(folder, error); })) {
+    if (!OnWorker(
+            run, [this, &folder, &error] { return ftp_->ChangeDir(folder, error); }, ftpAborted_)) {
         return false;
     }
     // The transfers begin now: the file counter runs over what is queued at this moment.
@@ -171,7 +182,9 @@ bool CurlDeliveryService::PutWithRetries(run::DeliveryRun& run, const std::strin
         bytesTotal_ = 0;
         fileUploadStart_ = Clock::now();
         lastDisplay_ = Clock::time_point();
-        if (OnWorker(run, [this, &path, &name, &error] { return ftp_->Put(path, name, error); })) {
+        if (OnWorker(
+                run, [this, &path, &name, &error] { return ftp_->Put(path, name, error); },
+                ftpAborted_)) {
             bytesSent_ = bytesTotal_;  // a small file may end before its first progress report
             return true;
         }
@@ -209,6 +222,10 @@ void CurlDeliveryService::UploadNextFile(run::DeliveryRun& run) {
     run.log.Plain();
     run.log.LogLine("Uploading file " + std::to_string(run.state.ItemNumber) + " of " +
                     std::to_string(run.state.ItemTotal) + " [" + path + "]");
+    if (ftpAborted_) {
+        PopIfHead(list, path);  // the Stop command ran while that line was logged
+        return;
+    }
     std::string error;
     inUpload_ = true;  // reconnecting from here on must not restart the file counter
     bool ok = ftp_->Connected() || (Connect(run) && ChangeFTPDirectory(run));
@@ -261,11 +278,14 @@ MailError CurlDeliveryService::SendMail(run::DeliveryRun& run, const MailContent
             }
         });
     };
-    MailError result = MailError::AnyError;
-    OnWorker(run, [&] {
-        result = mail_->Send(server, content, events);
-        return result == MailError::None;
-    });
+    MailError result = MailError::Aborted;
+    OnWorker(
+        run,
+        [&] {
+            result = mail_->Send(server, content, events);
+            return result == MailError::None;
+        },
+        mailAborted_);
     return result;
 }
 

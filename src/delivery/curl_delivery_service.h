@@ -43,8 +43,10 @@ class CurlDeliveryService : public run::DeliveryService {
     void AbortFTPTransfer() override;
 
   private:
-    // Runs `work` on the worker thread; `run` receives its events meanwhile.
-    bool OnWorker(run::DeliveryRun& run, const std::function<bool()>& work);
+    // Runs `work` on the worker thread, unless `aborted` is set; `run` receives its events
+    // meanwhile.
+    bool OnWorker(run::DeliveryRun& run, const std::function<bool()>& work,
+                  const std::atomic<bool>& aborted);
     bool Connect(run::DeliveryRun& run);
     bool PutWithRetries(run::DeliveryRun& run, const std::string& path, std::string& error);
     void ShowFtpProgress(run::DeliveryRun& run, bool force);

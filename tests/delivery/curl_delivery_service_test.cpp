@@ -226,6 +226,47 @@ TEST_F(DeliveryServiceTest, AbortEndsTheUploadInProgressAndNothingMoreIsSent) {
     EXPECT_FALSE(service.FTPConnected());
 }
 
+TEST_F(DeliveryServiceTest, StopTakenWhileLoggingEndsTheUploadWithoutReconnecting) {
+    // The run acts on Stop wherever it logs a line; here it does what the run's Stop command
+    // does during an upload, completion (disconnect and log e-mail) included, from inside the
+    // upload of the second file.
+    StartFtp();
+    StartSmtp();
+    auto paths = MakeArchives({10, 20, 30});
+    bool stopPending = false;
+    int stops = 0;
+    log.SetPump([&] {
+        if (!stopPending) {
+            return;
+        }
+        stopPending = false;
+        ++stops;
+        state.AbortRequested = true;
+        if (service.FTPConnected()) {
+            service.AbortFTPTransfer();
+            log.LogLine("User disconnected from FTP server 127.0.0.1");
+        }
+        service.DisconnectFTP();
+        EXPECT_TRUE(service.MailLog(run, log.Text()));
+    });
+    state.Uploading = true;
+    ASSERT_TRUE(service.ConnectToFTPServer(run));
+    ASSERT_TRUE(service.ChangeFTPDirectory(run));
+    service.UploadNextFile(run);
+    stopPending = true;
+    service.UploadNextFile(run);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(state.CreatedArchives.size(), 1u);
+    EXPECT_TRUE(Uploaded("a.zip") == test::ReadFile(paths[0]));
+    EXPECT_EQ(Uploaded("b.zip"), "<missing>");
+    const std::string text = host.Text();
+    EXPECT_TRUE(host.Has("User disconnected from FTP server 127.0.0.1")) << text;
+    // One login only: nothing reconnected after the Stop.
+    EXPECT_EQ(text.find("<< 220 "), text.rfind("<< 220 Tarvelo")) << text;
+    EXPECT_EQ(test::ReadStoredMails(tmp / "mail").size(), 1u);
+    EXPECT_FALSE(service.FTPConnected());
+}
+
 TEST_F(DeliveryServiceTest, EachArchiveGoesOutAsItsOwnMessage) {
     StartSmtp();
     auto paths = MakeArchives({100, 200000, 3});
