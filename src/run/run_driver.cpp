@@ -80,7 +80,9 @@ void RunDriver::StopNow() {
             env_.delivery->AbortFTPTransfer();
             log_.LogLine("User disconnected from FTP server " + profile_.Options.FTPServer);
         }
-        CompleteRun();
+        // The completion follows as soon as the aborted transfer has returned (the upload loop
+        // ends on AbortRequested): running it from inside the transfer's wait would disconnect
+        // the client under the transfer's feet.
     } else if (state_.Mailing) {
         host_.SetStopEnabled(false);
         state_.AbortRequested = true;

@@ -1,9 +1,7 @@
 // End-to-end tests of tarvelo-run's command line: usage errors and exit codes, validation
 // messages, --check, addtree and Ctrl-C during an archive.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +10,6 @@
 #include <thread>
 
 #include "support/tarvelo_run_fixture.h"
-
-extern char** environ;
 
 namespace tarvelo::test {
 namespace {
@@ -144,25 +140,6 @@ TEST_F(RunCommandTest, AddTreeArchivesEverySubFolderIntoTheGivenDestination) {
     }
 }
 
-// Starts tarvelo-run in the background with stdout and stderr into files.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& outFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 TEST_F(RunCommandTest, CtrlCStopsTheArchiveInProgressAndTheRunStillCompletes) {
     // Enough incompressible data that deflate at level 9 takes a while.
     for (int i = 0; i < 6; ++i) {
@@ -172,15 +149,10 @@ TEST_F(RunCommandTest, CtrlCStopsTheArchiveInProgressAndTheRunStillCompletes) {
         tmp / "big", {"CompressionLevel=3", "VerifyArchives=True", "EmptyFolders=True"});
     WriteSettings();
     const std::string outFile = tmp / "out.txt";
-    const pid_t pid = Spawn({TARVELO_RUN_BIN, "--settings", SettingsPath(), profile}, outFile);
+    const pid_t pid = Spawn({profile}, outFile);
     ASSERT_GT(pid, 0);
     // Wait until the archive is being written, then press Ctrl-C once.
-    for (int i = 0; i < 400; ++i) {
-        if (fs::exists(outFile) && ReadFile(outFile).find("Include mask") != std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    ASSERT_TRUE(WaitForText(outFile, "Include mask"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGINT);
     int status = 0;

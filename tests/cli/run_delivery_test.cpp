@@ -2,7 +2,12 @@
 // archives and the log through a real SMTP server, both on 127.0.0.1.
 #include <gmock/gmock.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/local_server.h"
 #include "support/mail_folder.h"
@@ -68,6 +73,41 @@ TEST_F(RunDeliveryTest, ArchivesAreUploadedAndMailedAndTheLogIsMailed) {
     EXPECT_THAT(mails[2].envelopeTo, ::testing::ElementsAre("ops@example.org"));
     EXPECT_THAT(mails[2].subject, HasSubstr("Tarvelo task successful"));
     EXPECT_THAT(mails[2].body, HasSubstr("All folders archived"));
+}
+
+TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
+    fs::create_directories(tmp / "ftproot");
+    LocalServer ftp(FtpServerScript(), {"--root", tmp / "ftproot", "--user", "backup", "--password",
+                                        "pw", "--read-limit", "20000"});
+    WriteFile(tmp / "a/big.bin", RandomBytes(400000, 3));
+    std::vector<std::string> lines = {"ArchiveFormat=0",
+                                      "AppendDateTime=False",
+                                      "CompressionLevel=0",
+                                      "FolderCount=1",
+                                      "UploadToFTP=True",
+                                      TextKey("FTPServer", "127.0.0.1"),
+                                      "FTPPort=" + std::to_string(ftp.port()),
+                                      TextKey("FTPUser", "backup"),
+                                      TextKey("FTPPass", util::ObscurePassword("pw"))};
+    for (const auto& l : EntryKeys(0, tmp / "a", "first", tmp / "out")) {
+        lines.push_back(l);
+    }
+    const std::string outFile = tmp / "out.txt";
+    const int pid = Spawn({WriteProfile("p.kvf", lines)}, outFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForText(outFile, "Uploading 1 file(s)"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadFile(outFile);
+    EXPECT_THAT(out, HasSubstr(" User disconnected from FTP server 127.0.0.1\n"));
+    const size_t first = out.find("Task completed with errors");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("Task completed", first + 1), std::string::npos);  // once
+    EXPECT_TRUE(fs::exists(LogFilePath()));
 }
 
 TEST_F(RunDeliveryTest, UnreachableFtpServerIsAnErrorOfTheRun) {

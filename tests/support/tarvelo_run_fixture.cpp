@@ -2,8 +2,15 @@
 // a temporary folder, the program run on them, its stdout, stderr and log read back.
 #include "support/tarvelo_run_fixture.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
+
+extern char** environ;
 
 namespace tarvelo::test {
 
@@ -56,6 +63,41 @@ RunOutput TarveloRunTest::Run(const std::string& arguments) {
     output.out = result.output;
     output.err = std::filesystem::exists(errFile) ? ReadFile(errFile) : "";
     return output;
+}
+
+int TarveloRunTest::Spawn(const std::vector<std::string>& arguments, const std::string& outFile) {
+    if (!std::filesystem::exists(SettingsPath())) {
+        WriteSettings();
+    }
+    std::vector<std::string> all = {binary_, "--settings", SettingsPath()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : all) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool TarveloRunTest::WaitForText(const std::string& file, const std::string& text) {
+    for (int i = 0; i < 800; ++i) {
+        if (std::filesystem::exists(file) && ReadFile(file).find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
 }
 
 std::string TarveloRunTest::LogFilePath() const {

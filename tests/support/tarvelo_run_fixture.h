@@ -29,6 +29,12 @@ class TarveloRunTest : public TempDirTest {
     // stdin is empty.
     RunOutput Run(const std::string& arguments);
 
+    // Starts tarvelo-run with --settings and `arguments` in the background, stdin empty,
+    // stdout and stderr together into `outFile`. Returns the process id (-1 on failure).
+    int Spawn(const std::vector<std::string>& arguments, const std::string& outFile);
+    // Waits (up to 20 s) until `file` holds `text`.
+    bool WaitForText(const std::string& file, const std::string& text);
+
     std::string SettingsPath() const { return tmp / "settings.kvs"; }
     std::string LogFolder() const { return tmp / "logs/"; }
     // The log file of a run completed in this year ("rodevavovo yyyy.txt").
