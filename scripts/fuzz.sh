@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UBSan in their own build folder
+# and runs each for $FUZZ_SECONDS (default 60) seconds, seeded with the fixture archives. New
+# crash, leak or timeout inputs land in fuzz/regressions/<target>/; keep them there (they are
+# replayed by CTest) and fix the fault. Exits non-zero when a target found something.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} cmake -S . -B "$BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DTARVELO_FUZZ=ON -DTARVELO_TESTS=OFF -DTARVELO_SANITIZE=ON -DTARVELO_WERROR=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+
+status=0
+for src in fuzz/*_fuzzer.cpp; do
+  target=$(basename "$src" .cpp)
+  name=${target%_fuzzer}
+  cmake --build "$BUILD" --target "$target"
+  work="$BUILD/corpus/$name"
+  regressions="fuzz/regressions/$name"
+  mkdir -p "$work" "$regressions"
+  echo "fuzzing $target for ${FUZZ_SECONDS}s"
+  if ! ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+       UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+       "$BUILD/fuzz/$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$regressions/" \
+       "$work" tests/data/zip "$regressions" 2>&1 | grep -v '^"' | tail -n 30; then
+    status=1
+  fi
+done
+exit $status
