@@ -265,6 +265,13 @@ MailError CurlDeliveryService::SendMail(run::DeliveryRun& run, const MailContent
             }
         });
     };
+    events.warning = [this](const std::string& text) {
+        transfer_.Post([this, text] {
+            if (current_ != nullptr) {
+                current_->log.LogLine(text);
+            }
+        });
+    };
     events.progress = [this](int64_t total, int64_t sent, int percent) {
         transfer_.Post([this, total, sent, percent] {
             if (current_ == nullptr || mailAborted_) {

@@ -23,6 +23,21 @@ bool HasLineBreak(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+bool IsTlsFailure(CURLcode rc) {
+    switch (rc) {
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string Upper(std::string text) {
     for (auto& c : text) {
         if (c >= 'a' && c <= 'z') {
@@ -168,7 +183,8 @@ bool CurlFtpClient::Perform(const std::string& fileName, std::string& error) {
     // Names are relative to the folder chosen by ChangeDir; libcurl must not CWD on its own.
     curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     // Use TLS when the server offers it, plain FTP otherwise.
-    curl_easy_setopt(curl_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL,
+                     static_cast<long>(tls_ ? CURLUSESSL_TRY : CURLUSESSL_NONE));
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, timeouts_.connectSeconds);
     curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts_.responseSeconds);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -186,6 +202,7 @@ bool CurlFtpClient::Perform(const std::string& fileName, std::string& error) {
     lastReplyText_.clear();
 
     CURLcode rc = curl_easy_perform(curl_);
+    lastResult_ = rc;
     curl_easy_setopt(curl_, CURLOPT_CURLU, nullptr);
     if (rc == CURLE_OK) {
         return true;
@@ -223,7 +240,21 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
-    if (!Perform("", error)) {
+    tls_ = true;
+    bool ok = Perform("", error);
+    if (!ok && IsTlsFailure(lastResult_)) {
+        // The server offers TLS but it cannot be trusted (a self-signed certificate, say):
+        // plain FTP as without TLS, and a warning in the log so the user knows.
+        Status("[Warning] TLS with " + login.host + " failed (" + error +
+               "), continuing without encryption");
+        ResetHandle();
+        phase_ = Phase::Greeting;
+        lastCommand_.clear();
+        curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+        tls_ = false;
+        ok = Perform("", error);
+    }
+    if (!ok) {
         connected_ = false;
         Status("Connection failed: " + error);
         return false;

@@ -66,7 +66,10 @@ class CurlFtpClient : public FtpClient {
     std::FILE* upload_ = nullptr;
     int64_t lastWork_ = -1;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
-    bool trace_ = false;  // TARVELO_CURL_TRACE set: the protocol dialogue goes to stderr
+    bool trace_ = false;
+    bool tls_ = true;  // TLS when offered; off for a session whose server's TLS failed
+    CURLcode lastResult_ =
+        CURLE_OK;  // TARVELO_CURL_TRACE set: the protocol dialogue goes to stderr
 };
 
 }  // namespace tarvelo::delivery

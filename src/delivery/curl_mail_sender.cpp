@@ -53,6 +53,13 @@ bool CanRead(const std::string& path) {
     return true;
 }
 
+bool IsTlsFailure(CURLcode rc) {
+    return rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_PEER_FAILED_VERIFICATION ||
+           rc == CURLE_SSL_CERTPROBLEM || rc == CURLE_SSL_CIPHER ||
+           rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_ISSUER_ERROR ||
+           rc == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
 MailError Classify(CURLcode rc, bool greeted, int lastCode) {
     switch (rc) {
         case CURLE_OK:
@@ -223,6 +230,19 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
     CURLcode rc = curl_easy_perform(h);
+    if (IsTlsFailure(rc)) {
+        // STARTTLS offered but not trustworthy (a self-signed certificate, say): send as
+        // without TLS, and say so. Nothing was delivered yet, TLS comes before the envelope.
+        if (events.warning) {
+            events.warning("[Warning] TLS with " + server.host + " failed (" +
+                           curl_easy_strerror(rc) + "), sending without encryption");
+        }
+        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+        session.reply.Clear();
+        session.greeted = false;
+        session.lastCode = 0;
+        rc = curl_easy_perform(h);
+    }
     curl_off_t sent = 0;
     if (rc == CURLE_OK && curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK &&
         sent != session.lastSent && events.progress) {

@@ -37,6 +37,7 @@ std::string MailErrorText(MailError error);
 struct MailSenderEvents {
     std::function<void(int64_t total, int64_t sent, int percent)> progress;
     std::function<void(const std::string& reply)> response;  // one server reply, all its lines
+    std::function<void(const std::string& text)> warning;    // a "[Warning] " line for the log
 };
 
 class MailSender {

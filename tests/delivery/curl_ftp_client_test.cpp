@@ -177,6 +177,19 @@ TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
     writer.join();  // ends on the broken pipe once the client has closed its end
 }
 
+TEST_F(CurlFtpClientTest, UntrustedTlsFallsBackToPlainFtpWithAWarning) {
+    StartServer({"--tls"});
+    std::string error;
+    ASSERT_TRUE(client.Connect(Login(), error)) << error << recorder.All();
+    ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+    test::WriteFile(tmp / "t.zip", "tls test");
+    ASSERT_TRUE(client.Put(tmp / "t.zip", "t.zip", error)) << error;
+    EXPECT_EQ(test::ReadFile(tmp / "root/backups/t.zip"), "tls test");
+    std::string log = recorder.All();
+    EXPECT_NE(log.find("status: [Warning] TLS with 127.0.0.1 failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret-pw"), std::string::npos);
+}
+
 TEST_F(CurlFtpClientTest, SilentOrMissingServerFailsWithinTheConnectTimeout) {
     std::filesystem::create_directories(tmp / "root");
     LocalServer silent(test::FtpServerScript(), {"--silent"});

@@ -98,6 +98,16 @@ TEST_F(CurlMailSenderTest, ArchiveMessageCarriesTheFileAsItsOnlyAttachment) {
     EXPECT_EQ(lastSent, lastTotal);
 }
 
+TEST_F(CurlMailSenderTest, UntrustedStartTlsFallsBackToPlainWithAWarning) {
+    auto server = StartSmtp({"--tls"});
+    std::string warnings;
+    events.warning = [&](const std::string& text) { warnings += text + "\n"; };
+    SmtpServer s{"127.0.0.1", server->port(), false, "", ""};
+    ASSERT_EQ(sender.Send(s, Content(), events), MailError::None) << replies << warnings;
+    EXPECT_NE(warnings.find("[Warning] TLS with 127.0.0.1 failed"), std::string::npos);
+    EXPECT_EQ(test::ReadStoredMails(tmp / "mail").size(), 1u);
+}
+
 TEST_F(CurlMailSenderTest, FailuresMapToTheirErrorEvents) {
     auto plain = StartSmtp();
     auto locked = StartSmtp({"--user", "mailer", "--password", "right"});

@@ -3,7 +3,8 @@
 Writes the port it listens on (chosen by the system) to --port-file once it accepts
 connections. --drop-stores N makes the first N uploads lose their connection half-way; --read-limit
 slows uploads down to that many bytes per second;
---silent accepts connections and never says anything (for time-out tests).
+--tls offers TLS with a self-signed certificate; --silent accepts connections and never
+says anything (for time-out tests).
 """
 import argparse
 import os
@@ -51,6 +52,11 @@ def run_ftp(args):
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     handler = FTPHandler
+    if args.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        handler = TLS_FTPHandler
+        from test_certificate import make_certificate
+        handler.certfile = make_certificate(os.path.dirname(os.path.abspath(args.root)))
     handler.authorizer = authorizer
     handler.banner = "Tarvelo test FTP server ready."
     handler.dtp_handler = DroppingDTPHandler
@@ -75,6 +81,7 @@ def main():
     parser.add_argument("--drop-after", type=int, default=65536)
     parser.add_argument("--read-limit", type=int, default=0, help="bytes per second")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--tls", action="store_true", help="offer TLS, self-signed")
     args = parser.parse_args()
     if args.silent:
         run_silent(args)

@@ -2,7 +2,8 @@
 
 Each message becomes <n>.eml (the data as received) and <n>.env (MAIL FROM on the first line,
 then one recipient per line). Writes its port to --port-file once it accepts connections.
---user/--password require a login; --drop-in-data closes the connection in the middle of the
+--user/--password require a login; --tls offers STARTTLS with a self-signed certificate;
+--drop-in-data closes the connection in the middle of the
 message data.
 """
 import argparse
@@ -79,6 +80,12 @@ async def run_smtp(args):
     if args.user:
         kwargs = dict(authenticator=authenticator, auth_required=True,
                       auth_require_tls=False)
+    if args.tls:
+        import ssl
+        from test_certificate import make_certificate
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(make_certificate(os.path.dirname(os.path.abspath(args.folder))))
+        kwargs["tls_context"] = context
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
         lambda: SMTP(handler, data_size_limit=None, **kwargs), "127.0.0.1", 0)
@@ -95,6 +102,7 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--drop-in-data", action="store_true")
+    parser.add_argument("--tls", action="store_true", help="offer STARTTLS, self-signed")
     args = parser.parse_args()
     if args.drop_in_data:
         run_dropping(args)
