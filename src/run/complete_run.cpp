@@ -78,7 +78,9 @@ void RunDriver::MailLog() {
         ++state_.ErrorCount;
     } else {
         DeliveryRun run = MakeDeliveryRun();
+        transferInProgress_ = 1;
         sent = env_.delivery->MailLog(run, log_.Text());
+        transferInProgress_ = 0;
     }
     log_.Plain();
     const std::string when = DefaultDateTimeText(Now());

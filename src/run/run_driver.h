@@ -117,6 +117,9 @@ class RunDriver {
     StatusThrottle statusClock_;
     std::unique_ptr<zip::TZipWriter> zip_;
     std::atomic<bool> stopPending_{false};
+    // The delivery transfer in progress, so that a Stop from another thread (or a signal
+    // handler) aborts it at once: 0 none, 1 e-mail, 2 upload.
+    std::atomic<int> transferInProgress_{0};
     std::string logFilePath_;
 
     // Per archive of the built-in writer.

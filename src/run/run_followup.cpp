@@ -118,7 +118,9 @@ void RunDriver::MailArchives() {
         return;
     }
     DeliveryRun run = MakeDeliveryRun();
+    transferInProgress_ = 1;
     env_.delivery->EMailArchives(run);
+    transferInProgress_ = 0;
     state_.Mailing = false;
 }
 
@@ -138,6 +140,11 @@ void RunDriver::UploadArchives() {
     DeliveryService& delivery = *env_.delivery;
     DeliveryRun run = MakeDeliveryRun();
     state_.Uploading = true;
+    transferInProgress_ = 2;
+    struct TransferDone {
+        std::atomic<int>& flag;
+        ~TransferDone() { flag = 0; }
+    } done{transferInProgress_};
     log_.LogLine("Uploading " + std::to_string(state_.CreatedArchives.size()) + " file(s)");
     if (!delivery.ConnectToFTPServer(run)) {
         ++state_.ErrorCount;
