@@ -8,6 +8,7 @@ namespace tarvelo::delivery {
 namespace {
 
 constexpr const char* kMask = "********";
+constexpr size_t kMinimumMaskedLength = 4;
 
 bool StartsWithWord(const std::string& line, size_t pos, const char* word) {
     size_t i = 0;
@@ -47,7 +48,9 @@ std::string MaskCommandLine(const std::string& line) {
 }  // namespace
 
 void SecretFilter::AddSecret(const std::string& secret) {
-    if (!secret.empty()) {
+    // Masking every "a" of a log for the password "a" would hide the log, not the password:
+    // very short secrets are left to the command masking above.
+    if (secret.size() >= kMinimumMaskedLength) {
         secrets_.push_back(secret);
     }
 }

@@ -11,7 +11,7 @@ namespace tarvelo::delivery {
 // occurrence of a registered secret is masked.
 class SecretFilter {
   public:
-    // Registers a password; empty texts are ignored.
+    // Registers a password; texts shorter than four characters are not searched for.
     void AddSecret(const std::string& secret);
     std::string Filter(const std::string& text) const;
 
