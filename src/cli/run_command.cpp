@@ -96,7 +96,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
 }
 
 int CheckProfile(const Profile& profile, const Settings& settings) {
-    const std::vector<std::string> problems = run::PreflightCheck(profile, settings);
+    system::SystemdServiceManager services;
+    const std::vector<std::string> problems = run::PreflightCheck(profile, settings, &services);
     for (const std::string& problem : problems) {
         std::printf("%s: %s\n", profile.CurrentProfile.c_str(), problem.c_str());
     }

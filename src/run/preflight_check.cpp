@@ -46,7 +46,8 @@ void CheckMail(bool enabled, const std::string& address, const Settings& setting
 
 }  // namespace
 
-std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings) {
+std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
+                                        ServiceManager* services) {
     std::vector<std::string> problems;
     const ProfileOptions& options = profile.Options;
     CheckMail(options.SendEMail, options.EMailAddress, settings,
@@ -107,6 +108,17 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
         }
         if (options.FTPPort <= 0 || options.FTPPort > 65535) {
             problems.push_back("FTP upload requires a port from 1 to 65535 (FTPPort).");
+        }
+    }
+    if (services != nullptr && !profile.StopServices.empty()) {
+        if (!services->Available()) {
+            problems.push_back("Service control is not available here, services cannot be stopped");
+        } else {
+            for (const std::string& name : profile.StopServices) {
+                if (services->ServiceNameFromDisplayName(name).empty()) {
+                    problems.push_back("Service not found: \"" + name + "\"");
+                }
+            }
         }
     }
     if (settings.SaveLogs && !CanWriteInto(settings.LogFolder)) {

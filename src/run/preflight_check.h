@@ -7,13 +7,15 @@
 
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "run/service_manager.h"
 
 namespace tarvelo::run {
 
 // One line per problem found; empty when the profile would start. Covers the run's own checks
 // (e-mail options, names, destinations, activation, external archiver), sources that exist,
 // destination and log folders that exist or can be created and are writable, and complete SMTP
-// and FTP settings.
-std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings);
+// and FTP settings, and, with `services`, services to stop that are known to service control.
+std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
+                                        ServiceManager* services = nullptr);
 
 }  // namespace tarvelo::run

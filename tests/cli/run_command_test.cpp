@@ -94,9 +94,13 @@ TEST_F(RunCommandTest, ValidationBoxesStopTheRunBeforeAnythingIsArchived) {
 
 TEST_F(RunCommandTest, CheckListsEveryProblemAndChangesNothing) {
     WriteFile(tmp / "data/a.txt", "a");
-    std::vector<std::string> lines = {"ArchiveFormat=0", "UploadToFTP=True", "MailArchives=True",
+    std::vector<std::string> lines = {"ArchiveFormat=0",
+                                      "UploadToFTP=True",
+                                      "MailArchives=True",
                                       "FolderCount=2",
-                                      TextKey("MailArchivesTo", "ops@example.org")};
+                                      TextKey("MailArchivesTo", "ops@example.org"),
+                                      "StopServiceCount=1",
+                                      TextKey("StopService0", "Database")};
     for (const auto& l : EntryKeys(0, tmp / "data", "good", tmp / "new/%date%")) {
         lines.push_back(l);
     }
@@ -112,6 +116,9 @@ TEST_F(RunCommandTest, CheckListsEveryProblemAndChangesNothing) {
     EXPECT_THAT(run.out,
                 HasSubstr("Unable to create or write to folder \"" + tmp / "data/a.txt/sub"));
     EXPECT_THAT(run.out, HasSubstr("FTP upload requires an FTP server (FTPServer)."));
+    // No system bus answers in the test environment.
+    EXPECT_THAT(run.out, ::testing::AnyOf(HasSubstr("Service control is not available here"),
+                                          HasSubstr("Service not found: \"Database\"")));
     EXPECT_THAT(run.out, Not(HasSubstr("good")));
     EXPECT_FALSE(fs::exists(tmp / "new"));  // nothing created
     EXPECT_EQ(ReadFile(profile), before);
