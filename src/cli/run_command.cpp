@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/delivery_factory.h"
@@ -218,7 +219,12 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
                          options.positional.front().c_str());
             return kExitNotStarted;
         case CommandLineAction::RunProfile: {
-            if (!LoadProfile(profile, command.Options.ProfileFile,
+            // The full path, as the window would have it: the log names it and the run saves
+            // the entries' results back into it.
+            std::error_code ignored;
+            const std::filesystem::path full =
+                std::filesystem::absolute(command.Options.ProfileFile, ignored);
+            if (!LoadProfile(profile, full.empty() ? command.Options.ProfileFile : full.string(),
                              FileNameRules::FromSettings(settings), error)) {
                 std::fprintf(stderr, "tarvelo-run: %s\n", error.c_str());
                 return kExitNotStarted;
