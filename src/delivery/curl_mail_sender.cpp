@@ -156,9 +156,19 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     std::vector<std::string> recipients;
     std::string bad;
     std::vector<std::string> senders;
-    if (!ParseRecipients(content.to, recipients, bad) ||
-        !ParseRecipients(content.from, senders, bad) || senders.size() != 1) {
-        // An address that cannot go on the RCPT/MAIL line as it is never reaches the server.
+    // An address that cannot go on the MAIL/RCPT line as it is never reaches the server.
+    if (!ParseRecipients(content.to, recipients, bad)) {
+        if (events.warning) {
+            events.warning("[Warning] The recipient \"" + content.to +
+                           "\" holds an unusable e-mail address: \"" + bad + "\"");
+        }
+        return MailError::SmtpError;
+    }
+    if (!ParseRecipients(content.from, senders, bad) || senders.size() != 1) {
+        if (events.warning) {
+            events.warning("[Warning] The sender address \"" + content.from +
+                           "\" (SMTPEMail) is not one usable e-mail address");
+        }
         return MailError::SmtpError;
     }
 

@@ -140,6 +140,14 @@ TEST_F(CurlMailSenderTest, FailuresMapToTheirErrorEvents) {
     }
     EXPECT_EQ(replies.find("wrong-secret-9"), std::string::npos) << replies;
     EXPECT_TRUE(test::ReadStoredMails(tmp / "mail").empty());
+    // The bad recipient field is named in a warning.
+    std::string warnings;
+    events.warning = [&](const std::string& text) { warnings += text; };
+    MailContent c = Content();
+    c.to = "two words@example.org";
+    SmtpServer s{"127.0.0.1", plain->port(), false, "", ""};
+    EXPECT_EQ(sender.Send(s, c, events), MailError::SmtpError);
+    EXPECT_NE(warnings.find("\"two words@example.org\""), std::string::npos) << warnings;
 }
 
 TEST_F(CurlMailSenderTest, AbortEndsTheSendingAsUserAborted) {
