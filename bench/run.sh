@@ -18,7 +18,7 @@ CORPORA=${CORPORA:-tree big tiny}
 SEVEN=$(command -v 7zz || command -v 7z || true)
 TOOLS=${TOOLS:-tarvelo zip${SEVEN:+ 7z} bsdtar}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF -DTARVELO_WERROR=OFF >/dev/null
 cmake --build "$BUILD" --target zip_bench >/dev/null
 BENCH=$PWD/$BUILD/zip_bench
 

@@ -117,9 +117,7 @@ void TDirSearch::Walk(const std::string& folder, const std::string& mask, bool s
         }
         start = end + 1;
     }
-    if (base.empty())
-        base = ".";
-    Expand(base, parts, 0, mask, subfolders);
+    Expand(base.empty() ? std::string(1, '.') : base, parts, 0, mask, subfolders);
 }
 
 }  // namespace tarvelo::zip

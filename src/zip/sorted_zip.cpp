@@ -100,8 +100,9 @@ const TZipHeaderPtr& TSortedZip::operator[](size_t index) const {
     return items_[index];
 }
 
-void TSortedZip::IndexName(const TZipHeaderPtr& record) {
-    byName_.emplace(NameKey(record->FullName()), record);
+void TSortedZip::IndexName(const TZipHeaderPtr& record) const {
+    if (nameIndexed_)
+        byName_.emplace(NameKey(record->FullName()), record);
 }
 
 bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
@@ -135,10 +136,17 @@ void TSortedZip::Append(TZipHeaderPtr record) {
 void TSortedZip::Clear() {
     items_.clear();
     byName_.clear();
+    nameIndexed_ = false;
     sorted_ = true;
 }
 
 TZipHeaderPtr TSortedZip::FindByName(const std::string& fullName) const {
+    if (!nameIndexed_) {
+        nameIndexed_ = true;
+        byName_.reserve(items_.size());
+        for (const TZipHeaderPtr& record : items_)
+            IndexName(record);
+    }
     auto it = byName_.find(NameKey(fullName));
     return it == byName_.end() ? nullptr : it->second;
 }

@@ -48,15 +48,16 @@ class TSortedZip {
 
   private:
     void EnsureSorted() const;
-    void IndexName(const TZipHeaderPtr& record);
+    void IndexName(const TZipHeaderPtr& record) const;
 
     TZipSortMode mode_;
     bool refuseDuplicates_;
     mutable std::vector<TZipHeaderPtr> items_;
     mutable bool sorted_ = true;
-    // Lower-cased full name -> first record with it; kept for every list so that name look-ups
-    // and the duplicate check stay fast with 100,000 entries.
-    std::unordered_map<std::string, TZipHeaderPtr> byName_;
+    // Lower-cased full name -> first record with it, so that name look-ups and the duplicate
+    // check stay fast with 100,000 entries. Built on the first look-up, then kept up to date.
+    mutable std::unordered_map<std::string, TZipHeaderPtr> byName_;
+    mutable bool nameIndexed_ = false;
 };
 
 }  // namespace tarvelo::zip

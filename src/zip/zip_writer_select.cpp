@@ -104,13 +104,13 @@ void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
     if (cut == 0)
         folder = std::string(1, D);
     if (mask == "*.*")
-        mask = "*";
+        mask.assign(1, '*');
     if (folder.empty()) {
         folder = RootDir();
         while (folder.size() > 1 && folder.back() == D)
             folder.pop_back();
         if (folder.empty())
-            folder = ".";
+            folder.assign(1, '.');
     }
     if (!HasWildcards(folder) && !platform::FolderExists(folder)) {
         if (OnNoSuchFile)
