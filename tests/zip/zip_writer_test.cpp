@@ -379,3 +379,35 @@ TEST_F(ZipWriterTest, DisposeDeletesStoredSourcesAfterSuccess) {
     std::string names = Entries(archive);
     EXPECT_TRUE(names == "a.txt\nb.txt\n" || names == "b.txt\na.txt\n") << names;
 }
+
+TEST_F(ZipWriterTest, ProgressReachesOneHundredAndEncryptHandlerSeesEveryDataByte) {
+    WriteFile(src() + "/a.bin", RandomBytes(300000, 4));
+    WriteFile(src() + "/b.txt", std::string(100000, 'b'));
+    TZipWriter w;
+    w.SetZipName(tmp / "progress.zip");
+    w.SetRootDir(src());
+    w.Password = "pw";
+    w.FilesList = {"*.*"};
+    std::vector<int> file, total;
+    w.OnFilePercentDone = [&](TZipReader&, int p) { file.push_back(p); };
+    w.OnTotalPercentDone = [&](TZipReader&, int p) { total.push_back(p); };
+    size_t handled = 0;
+    w.OnEncrypt = [&](TZipWriter&, uint8_t* data, size_t size, const std::string& password) {
+        EXPECT_EQ(password, "pw");
+        for (size_t i = 0; i < size; ++i)
+            data[i] ^= 0x5A;  // the handler's own cipher
+        handled += size;
+    };
+    ASSERT_EQ(w.Zip(), 2);
+    EXPECT_TRUE(std::is_sorted(total.begin(), total.end()));
+    ASSERT_FALSE(total.empty());
+    EXPECT_EQ(total.back(), 100);
+    EXPECT_EQ(std::count(file.begin(), file.end(), 100), 2);
+    TZipReader r;
+    r.SetZipName(tmp / "progress.zip");
+    r.LoadDirectory();
+    uint64_t data = 0;
+    for (int i = 0; i < r.EntryCount(); ++i)
+        data += r.Entry(i).CompressedSize() - 12;
+    EXPECT_EQ(handled, data);
+}
