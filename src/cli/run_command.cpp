@@ -113,7 +113,10 @@ int RunProfile(Profile& profile, const Settings& settings, const Options& option
                const std::string& runMode) {
     TerminalHost host(options.answers, stdout, stderr);
     system::SystemdServiceManager services;
-    std::unique_ptr<run::DeliveryService> delivery = MakeDeliveryService();
+    // libcurl costs start-up time; only a profile that mails or uploads gets it.
+    const ProfileOptions& o = profile.Options;
+    std::unique_ptr<run::DeliveryService> delivery =
+        o.SendEMail || o.MailArchives || o.UploadToFTP ? MakeDeliveryService() : nullptr;
     run::RunEnvironment environment;
     environment.profile = &profile;
     environment.settings = &settings;

@@ -171,6 +171,9 @@ void TerminalHost::ShowFolder(const std::string& folder, const std::string& /*ar
 }
 
 void TerminalHost::ShowCurrentFile(const std::string& file) {
+    if (!progressBar_) {
+        return;  // called for every file: nothing to do without a bar
+    }
     file_ = file;
     DrawBar(false);
 }
