@@ -34,6 +34,12 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
                                std::function<int(uint64_t, uint64_t)> percent) {
     TUnzipContext context{
         reader, archive, archiveOrder, {}, std::move(processMessages), std::move(percent), {}};
+    if (presented == archiveOrder) {
+        // The usual case (SortMode ByNone): indexes are positions.
+        for (size_t i = 0; i < archiveOrder.size(); ++i)
+            context.indexes.push_back(static_cast<int>(i));
+        return context;
+    }
     std::unordered_map<const TZipHeaderInfo*, int> index;
     for (size_t i = 0; i < presented.size(); ++i)
         index[presented[i].get()] = static_cast<int>(i);

@@ -310,6 +310,20 @@ TEST_F(DamagedArchive, SavedDirectoryStandsInForAMissingOne) {
     EXPECT_THROW(fresh.TestArchive(), EIncompleteZip);
 }
 
+TEST_F(DamagedArchive, EventIndexesFollowTheSortedView) {
+    TZipReader reader;
+    reader.SetZipName(MakeArchive());
+    reader.SetSortMode(TZipSortMode::ByName);
+    std::vector<std::string> started;
+    reader.OnStartUnZip = [&](TZipReader& r, int index, std::string&, bool&) {
+        started.push_back(r.EntryName(index));
+    };
+    EXPECT_TRUE(reader.TestArchive());
+    // Processed in archive order, announced by their index in name order.
+    EXPECT_EQ(started, (std::vector<std::string>{"one.txt", "two.txt", "three.txt"}));
+    EXPECT_EQ(reader.EntryName(1), "three.txt");
+}
+
 TEST_F(DamagedArchive, CancelFromAnEvent) {
     std::string path = MakeArchive();
     TZipReader reader;
