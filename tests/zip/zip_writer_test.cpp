@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -410,4 +411,33 @@ TEST_F(ZipWriterTest, ProgressReachesOneHundredAndEncryptHandlerSeesEveryDataByt
     for (int i = 0; i < r.EntryCount(); ++i)
         data += r.Entry(i).CompressedSize() - 12;
     EXPECT_EQ(handled, data);
+}
+
+TEST_F(ZipWriterTest, TemporaryFolderOnAnotherFileSystemIsCopiedBesideThenRenamed) {
+    std::string shm = "/dev/shm/tarvelo-zip-" + std::to_string(getpid());
+    if (!platform::ForceDirectories(shm) || platform::SameFileSystem(shm, tmp.path())) {
+        GTEST_SKIP() << "no second file system for the temporary folder";
+    }
+    WriteFile(src() + "/a.txt", "first");
+    std::string archive = tmp / "cross.zip";
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetRootDir(src());
+    w.TempPath = shm;
+    w.FilesList = {"a.txt"};
+    ASSERT_EQ(w.Zip(), 1);
+    WriteFile(src() + "/b.txt", "second");
+    std::string tempSeen;
+    w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
+        tempSeen = RunShell("ls " + ShellQuote(shm)).output;
+    };
+    w.FilesList = {"*.txt"};
+    ASSERT_EQ(w.Zip(), 1);
+    EXPECT_EQ(tempSeen.rfind("ZRX", 0), 0u) << tempSeen;  // the update was written there
+    PeerReport report = CheckWithPeers(archive, src());
+    EXPECT_TRUE(report.ok) << report.details;
+    EXPECT_EQ(report.names, "a.txt\nb.txt\n");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(shm)).output, "");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep ZRX").output, "");
+    RunShell("rm -rf " + ShellQuote(shm));
 }
