@@ -94,10 +94,10 @@ bool TOutputFile::Create(const std::string& finalPath, uint64_t size) {
         tempPath_ = candidate;
         finalPath_ = finalPath;
         written_ = 0;
-        // The final size up front; a sparse file, so a false size costs no disk space.
+        // The final size up front, as a sparse file; only a hint, so a size the file system
+        // refuses (a hostile header) is no reason to fail here.
         if (size > 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-            Discard();
-            return false;
+            errno = 0;
         }
         return true;
     }
