@@ -441,3 +441,29 @@ TEST_F(ZipWriterTest, TemporaryFolderOnAnotherFileSystemIsCopiedBesideThenRename
     EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep ZRX").output, "");
     RunShell("rm -rf " + ShellQuote(shm));
 }
+
+TEST_F(ZipWriterTest, BlankNameDoesNothingAndANewNameDropsTheComment) {
+    WriteFile(src() + "/a.txt", "a");
+    TZipWriter w;
+    w.SetZipName("  ");
+    w.FilesList = {src() + "/a.txt"};
+    EXPECT_EQ(w.Zip(), 0);
+    EXPECT_TRUE(w.FilesList.empty());
+
+    w.SetZipName(tmp / "first.zip");
+    w.SetArchiveComment("lost");
+    w.SetZipName(tmp / "second.zip");  // another archive: the comment goes with the old name
+    bool busyDuringRun = false;
+    w.OnEndZip = [&](TZipWriter& s, const std::string&, uint32_t, uint32_t, uint32_t) {
+        busyDuringRun = s.EngineBusy();
+    };
+    w.FilesList = {src() + "/a.txt"};
+    EXPECT_EQ(w.Zip(), 1);
+    EXPECT_TRUE(busyDuringRun);
+    EXPECT_FALSE(w.EngineBusy());
+    TZipReader r;
+    r.SetZipName(tmp / "second.zip");
+    r.LoadDirectory();
+    EXPECT_EQ(r.ArchiveComment(), "");
+    EXPECT_EQ(r.EntryCount(), 1);
+}
