@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -115,6 +116,12 @@ TEST_F(Zip64Test, SeventyThousandEntriesUseTheZip64EndRecords) {
 }
 
 TEST_F(Zip64Test, FilesOverFourGibibytesGetZip64FieldsInBothHeaders) {
+    // The stored variant really writes 4.5 GB; the sources themselves are sparse.
+    struct statvfs fs {};
+    if (statvfs(tmp.path().c_str(), &fs) == 0 &&
+        static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < (6ull << 30)) {
+        GTEST_SKIP() << "needs 6 GiB free in " << tmp.path();
+    }
     const std::string root = tmp / "big";
     platform::ForceDirectories(root);
     const uint64_t big = (4ull << 30) + 123456789;  // over 4 GiB
