@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/text_format.h"
+
 namespace tarvelo::delivery {
 
 namespace {
+
+using util::Trim;
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -41,15 +45,6 @@ std::string Base64(const std::string& data) {
         out += '=';
     }
     return out;
-}
-
-std::string Trim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) {
-        return "";
-    }
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "folderlist/folder_list_ops.h"
 #include "util/path_utils.h"
+#include "util/text_format.h"
 
 namespace tarvelo {
 
@@ -14,18 +15,6 @@ void AddDistinct(std::vector<std::string>& list, const std::string& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) {
         list.push_back(item);
     }
-}
-
-std::string TrimBlanks(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
-        --end;
-    }
-    return text.substr(begin, end - begin);
 }
 
 std::string FirstOrEmpty(const std::vector<std::string>& list) {
@@ -58,7 +47,7 @@ MultiEditPreview::MultiEditPreview(const Profile& profile, const std::vector<siz
         AddDistinct(archiveNames_, row.ArchiveName);
         AddDistinct(destinations_, row.DestinationFolder);
         AddDistinct(includeMasks_, row.FileMask);
-        std::string exclude = TrimBlanks(row.ExcludeMask);
+        std::string exclude = util::Trim(row.ExcludeMask);
         if (!exclude.empty()) {
             AddDistinct(excludeMasks_, exclude);
         }

@@ -8,22 +8,13 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "util/text_format.h"
 
 namespace tarvelo {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
-        ++begin;
-    }
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
+using util::Trim;
 
 std::string SystemError(int code) {
     return code != 0 ? std::strerror(code) : "unknown error";

@@ -6,18 +6,13 @@
 #include "run/run_driver.h"
 #include "run/run_texts.h"
 #include "util/path_utils.h"
+#include "util/text_format.h"
 
 namespace tarvelo::run {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using util::Trim;
 
 }  // namespace
 

@@ -71,7 +71,7 @@ std::string ReplaceDateToken(const std::string& text, const std::string& stamp) 
 std::string DefaultDateTimeText(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
-    char buffer[32];
+    char buffer[80];  // room for any int the fields could hold, so nothing is cut
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return buffer;

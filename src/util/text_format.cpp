@@ -111,4 +111,16 @@ std::string FormatByteSize(int64_t bytes) {
     return FormatNumber(hundredths(kKB), true) + "KB";
 }
 
+std::string Trim(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
 }  // namespace tarvelo::util

@@ -6,6 +6,9 @@
 
 namespace tarvelo::util {
 
+// The text without the blanks and control characters at both ends.
+std::string Trim(const std::string& text);
+
 // True when the last tail.size() characters of text equal tail (case-sensitive).
 bool EndsWithStr(const std::string& text, const std::string& tail);
 
