@@ -150,6 +150,7 @@ TEST(RunProcessTest, ChildGetsThePriorityClass) {
 
 TEST(OwnPriorityTest, SetAndReadBackInAChildProcess) {
     // A lowered priority cannot always be raised again: change it in a forked child only.
+    const PriorityClass before = GetOwnPriority();
     EXPECT_EXIT(
         {
             bool ok =
@@ -164,7 +165,7 @@ TEST(OwnPriorityTest, SetAndReadBackInAChildProcess) {
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(PriorityClass::Normal, GetOwnPriority());
+    EXPECT_EQ(before, GetOwnPriority());
 }
 
 TEST(ClockTest, MillisecondClockAdvances) {
