@@ -102,6 +102,10 @@ bool SyncFile(const std::string& path);
 // True when both paths are on the same file system (so a rename between them is atomic).
 bool SameFileSystem(const std::string& a, const std::string& b);
 
+// Gives a file the permissions of a newly created one (0666 less the umask). Temporary files are
+// created owner-only; a file that becomes a user's document is given the usual mode this way.
+bool SetNewFilePermissions(const std::string& path);
+
 // The folder that holds the running program, with a trailing delimiter.
 std::string ProgramFolder();
 

@@ -92,6 +92,8 @@ void TArchiveOutput::Finish() {
 void TArchiveOutput::Commit() {
     if (replacing_)
         CopyPermissions(archive_, tempName_);
+    else
+        platform::SetNewFilePermissions(tempName_);
     if (!replacing_ || platform::SameFileSystem(tempName_, FolderOf(archive_))) {
         if (platform::RenameReplace(tempName_, archive_)) {
             tempName_.clear();

@@ -260,6 +260,31 @@ TEST_F(ZipWriterTest, EmptySelectionWritesOnlyTheEndRecord) {
     EXPECT_EQ(py.output, "0 just a comment\n");
 }
 
+TEST_F(ZipWriterTest, NewArchiveGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    MakeTree(src());
+    std::string archive = tmp / "modes.zip";
+    const mode_t mask = umask(022);
+    {
+        TZipWriter w;
+        ConfigureTree(w, src(), archive);
+        ASSERT_GT(w.Zip(), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    ASSERT_EQ(chmod(archive.c_str(), 0640), 0);
+    WriteFile(src() + "/added.txt", "new");
+    {
+        TZipWriter w;
+        ConfigureTree(w, src(), archive);
+        ASSERT_GT(w.Zip(), 0);
+    }
+    ASSERT_EQ(stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    umask(mask);
+}
+
 TEST_F(ZipWriterTest, DuplicatesMissingFilesAndEventsAreReported) {
     WriteFile(src() + "/one/same.txt", "1");
     WriteFile(src() + "/two/same.txt", "2");

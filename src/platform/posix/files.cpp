@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/platform.h"
@@ -173,6 +174,26 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
 bool SyncFile(const std::string& path) {
     FdGuard fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return fd.get() >= 0 && fsync(fd.get()) == 0;
+}
+
+namespace {
+
+// The process umask, read from /proc so that no other thread sees it changed for a moment.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+}  // namespace
+
+bool SetNewFilePermissions(const std::string& path) {
+    return chmod(path.c_str(), 0666 & ~CurrentUmask()) == 0;
 }
 
 bool SameFileSystem(const std::string& a, const std::string& b) {
