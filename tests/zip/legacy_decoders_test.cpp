@@ -1,6 +1,5 @@
 // Shrink, reduce and implode decoders on real archives from old DOS tools and other projects.
 #include <gtest/gtest.h>
-#include <nettle/sha2.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sha256.h"
 #include "support/test_support.h"
 #include "zip/decode_implode.h"
 #include "zip/decode_reduce.h"
@@ -92,20 +92,7 @@ std::map<std::string, std::string> ExpectedDigests() {
     return digests;
 }
 
-std::string Sha256Hex(const std::string& data) {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    std::string hex;
-    char buffer[3];
-    for (uint8_t byte : digest) {
-        std::snprintf(buffer, sizeof buffer, "%02x", byte);
-        hex += buffer;
-    }
-    return hex;
-}
+using test::Sha256Hex;
 
 DecodeStatus DecodeLegacy(const RawEntry& e, const std::string& data, uint64_t size,
                           std::string& out) {

@@ -1,7 +1,6 @@
 // Extraction: output paths confined to the destination, overwrite rules, attributes and times,
 // and the content of third-party archives.
 #include <gtest/gtest.h>
-#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "support/sha256.h"
 #include "support/test_support.h"
 #include "zip/dos_time.h"
 #include "zip/extract_path.h"
@@ -25,20 +25,7 @@ using test::ReadFile;
 using test::TestDataPath;
 using test::WriteFile;
 
-std::string Sha256Hex(const std::string& data) {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    std::string hex;
-    char buffer[3];
-    for (uint8_t byte : digest) {
-        std::snprintf(buffer, sizeof buffer, "%02x", byte);
-        hex += buffer;
-    }
-    return hex;
-}
+using test::Sha256Hex;
 
 TEST(ExtractPath, StoredNamesStayBelowTheDestination) {
     struct Case {
