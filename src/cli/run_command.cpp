@@ -112,6 +112,7 @@ int CheckProfile(const Profile& profile, const Settings& settings) {
 int RunProfile(Profile& profile, const Settings& settings, const Options& options,
                const std::string& runMode) {
     TerminalHost host(options.answers, stdout, stderr);
+    host.SetProfile(&profile);
     system::SystemdServiceManager services;
     // libcurl costs start-up time; only a profile that mails or uploads gets it.
     const ProfileOptions& o = profile.Options;
@@ -128,9 +129,9 @@ int RunProfile(Profile& profile, const Settings& settings, const Options& option
     run::RunDriver driver(environment);
     activeDriver = &driver;
     InstallInterruptHandler();
-    const bool started = driver.Start();
+    const run::StartResult started = driver.Start();
     activeDriver = nullptr;
-    if (!started) {
+    if (started != run::StartResult::Ran) {
         return kExitNotStarted;
     }
     if (!driver.LogFilePath().empty()) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "run/profile_changes.h"
+
 namespace tarvelo::cli {
 
 namespace {
@@ -160,6 +162,32 @@ bool TerminalHost::AskYesNo(const std::string& question, bool defaultYes) {
     return answer;
 }
 
+void TerminalHost::ArchiveNameCleaned(size_t row, const std::string& archiveName) {
+    if (profile_ != nullptr) {
+        run::ApplyArchiveNameCleaned(*profile_, row, archiveName);
+    }
+}
+
+void TerminalHost::OptionAdjusted(run::AdjustedOption option, bool value) {
+    if (profile_ != nullptr) {
+        run::ApplyOptionAdjusted(*profile_, option, value);
+    }
+}
+
+void TerminalHost::RunStarted() {
+    if (profile_ != nullptr) {
+        run::ApplyRunStarted(*profile_);
+    }
+}
+
+std::string TerminalHost::EntryFinished(const run::EntryResult& result) {
+    if (profile_ == nullptr) {
+        return {};
+    }
+    run::ApplyEntryResult(*profile_, result);
+    return run::SaveEntriesAfterEntry(*profile_);
+}
+
 void TerminalHost::ShowFolder(const std::string& folder, const std::string& /*archive*/) {
     folder_ = folder;
     file_.clear();
@@ -203,6 +231,9 @@ void TerminalHost::ShowBytesDone(uint64_t bytes) {
 }
 
 void TerminalHost::RunCompleted() {
+    if (profile_ != nullptr) {
+        run::ApplyRunCompleted(*profile_);
+    }
     ClearBar();
     folder_.clear();
     label_.clear();

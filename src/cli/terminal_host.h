@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "profile/profile.h"
 #include "run/run_host.h"
 
 namespace tarvelo::cli {
@@ -24,6 +25,14 @@ class TerminalHost : public run::RunHost {
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     bool AskYesNo(const std::string& question, bool defaultYes) override;
+
+    // The profile this host owns: what the run changes in its copy is applied to it, and its
+    // entries are saved after each finished entry.
+    void SetProfile(Profile* profile) { profile_ = profile; }
+    void ArchiveNameCleaned(size_t row, const std::string& archiveName) override;
+    void OptionAdjusted(run::AdjustedOption option, bool value) override;
+    void RunStarted() override;
+    std::string EntryFinished(const run::EntryResult& result) override;
 
     void ShowFolder(const std::string& folder, const std::string& archive) override;
     void ShowCurrentFile(const std::string& file) override;
@@ -47,6 +56,7 @@ class TerminalHost : public run::RunHost {
 
     static inline std::atomic<bool> interrupted_{false};
 
+    Profile* profile_ = nullptr;
     AnswerMode mode_;
     std::FILE* out_;
     std::FILE* err_;

@@ -41,20 +41,29 @@ const std::array<const char*, kFolderColumnCount> kFolderColumnCaptions = {
     "Folder name",        "Include mask", "Exclude mask", "Archive name",
     "Destination folder", "Attributes",   "Last success"};
 
-void Activate(Profile& profile, Activation what, const std::vector<size_t>& selected) {
+std::vector<size_t> Activate(Profile& profile, Activation what,
+                             const std::vector<size_t>& selected) {
     bool all = selected.size() < 2;
+    std::vector<size_t> changed;
     for (size_t i = 0; i < profile.Entries.size(); ++i) {
         if (!all && !IsSelected(selected, i)) {
             continue;
         }
         bool& active = profile.Entries[i].Active;
-        active = what == Activation::All ? true : what == Activation::None ? false : !active;
+        const bool next = what == Activation::All    ? true
+                          : what == Activation::None ? false
+                                                     : !active;
+        if (next != active) {
+            active = next;
+            changed.push_back(i);
+        }
     }
+    return changed;
 }
 
-int DeleteEntries(Profile& profile, const std::vector<size_t>& selected) {
+std::vector<size_t> DeleteEntries(Profile& profile, const std::vector<size_t>& selected) {
     std::set<size_t> doomed(selected.begin(), selected.end());
-    int removed = 0;
+    std::vector<size_t> removed;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         if (*it >= profile.Entries.size()) {
             continue;
@@ -62,18 +71,18 @@ int DeleteEntries(Profile& profile, const std::vector<size_t>& selected) {
         profile.Entries.erase(profile.Entries.begin() + static_cast<std::ptrdiff_t>(*it));
         profile.IncrementChanges();
         profile.IncrementChanges();
-        ++removed;
+        removed.insert(removed.begin(), *it);
     }
     return removed;
 }
 
-int RemoveInvalidEntries(Profile& profile) {
-    int removed = 0;
+std::vector<size_t> RemoveInvalidEntries(Profile& profile) {
+    std::vector<size_t> removed;
     for (size_t i = profile.Entries.size(); i-- > 0;) {
         if (!util::FolderExists(profile.Entries[i].Folder)) {
             profile.Entries.erase(profile.Entries.begin() + static_cast<std::ptrdiff_t>(i));
             profile.IncrementChanges();
-            ++removed;
+            removed.insert(removed.begin(), i);
         }
     }
     return removed;
@@ -152,12 +161,23 @@ bool ColumnSorter::Click(int column) {
     return ascending_;
 }
 
-void SortEntries(std::vector<FolderEntry>& entries, int column, bool ascending) {
-    std::stable_sort(
-        entries.begin(), entries.end(), [&](const FolderEntry& a, const FolderEntry& b) {
-            int order = CompareTextNoCase(FolderColumnText(a, column), FolderColumnText(b, column));
-            return ascending ? order < 0 : order > 0;
-        });
+std::vector<size_t> SortEntries(std::vector<FolderEntry>& entries, int column, bool ascending) {
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int compared = CompareTextNoCase(FolderColumnText(entries[a], column),
+                                               FolderColumnText(entries[b], column));
+        return ascending ? compared < 0 : compared > 0;
+    });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t from : order) {
+        sorted.push_back(std::move(entries[from]));
+    }
+    entries = std::move(sorted);
+    return order;
 }
 
 }  // namespace tarvelo

@@ -13,17 +13,22 @@ namespace tarvelo {
 
 enum class Activation { All, None, Invert };
 
+// The operations a window calls say which rows they changed, so a list model can update those
+// rows and keep the user's selection: rows are indexes in list order, ascending; for removals
+// they are the indexes the removed entries had before the call.
+
 // Sets, clears or inverts Active: for every entry when fewer than two are selected, otherwise
-// for the selected ones only. Not counted as a change.
-void Activate(Profile& profile, Activation what, const std::vector<size_t>& selected);
+// for the selected ones only. Not counted as a change. Returns the rows whose mark changed.
+std::vector<size_t> Activate(Profile& profile, Activation what,
+                             const std::vector<size_t>& selected);
 
 // Removes every selected entry; each removal counts two changes (the delete action and the
-// list's deletion handler both count). Returns the number removed.
-int DeleteEntries(Profile& profile, const std::vector<size_t>& selected);
+// list's deletion handler both count). Returns the rows removed.
+std::vector<size_t> DeleteEntries(Profile& profile, const std::vector<size_t>& selected);
 
 // Removes, from the last entry to the first, every entry whose Folder is not an existing folder;
-// one change per removal. The remaining entries keep their order. Returns the number removed.
-int RemoveInvalidEntries(Profile& profile);
+// one change per removal. The remaining entries keep their order. Returns the rows removed.
+std::vector<size_t> RemoveInvalidEntries(Profile& profile);
 
 // Date marker for every entry (not counted as a change): DestinationFolder without one trailing
 // delimiter, then " %date%" or delimiter + "%date%".
@@ -67,7 +72,8 @@ class ColumnSorter {
     int lastColumn_ = -1;
 };
 
-// Sorts the entries by the text of `column` (stable: equal texts keep their order).
-void SortEntries(std::vector<FolderEntry>& entries, int column, bool ascending);
+// Sorts the entries by the text of `column` (stable: equal texts keep their order). Returns
+// where each row came from: result[newRow] is the row the entry had before the sort.
+std::vector<size_t> SortEntries(std::vector<FolderEntry>& entries, int column, bool ascending);
 
 }  // namespace tarvelo

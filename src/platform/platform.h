@@ -125,6 +125,15 @@ enum class PriorityClass { Idle = 0, Normal = 1, High = 2, RealTime = 3, Other =
 bool SetOwnPriority(PriorityClass priority);
 PriorityClass GetOwnPriority();
 
+// One thread of the own process. The priority of a run's work is that of the threads doing it,
+// so a window's thread keeps its own (a thread started later takes the priority of the thread
+// that starts it).
+using ThreadId = int64_t;
+ThreadId CurrentThreadId();
+// Changes the priority of one thread, from any thread; a refused change returns false.
+bool SetThreadPriority(ThreadId thread, PriorityClass priority);
+PriorityClass GetThreadPriority(ThreadId thread);
+
 struct ProcessOptions {
     std::string commandLine;    // split like a shell command line: blanks, "double quotes"
     std::string workingFolder;  // empty: inherit the current folder

@@ -30,7 +30,8 @@ class Profile {
     // --- state ---
     std::string CurrentProfile = kUntitledProfileName;
     int32_t ProfileChangeCount = 0;
-    // Set by the run driver while a run is under way: edits are not counted then.
+    // Set by the profile's owner while a run is under way (from the run's RunStarted to its
+    // RunCompleted): edits are not counted then.
     bool Running = false;
 
     bool IsUntitled() const { return CurrentProfile == kUntitledProfileName; }

@@ -4,7 +4,6 @@
 
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
-#include "profile/profile_file.h"
 #include "run/progress_figures.h"
 #include "run/run_driver.h"
 #include "run/run_texts.h"
@@ -40,12 +39,12 @@ void RunDriver::ConnectZipEvents() {
         if (state_.Verifying) {
             const int overall =
                 VerifyingOverallPercent(state_.ItemNumber, state_.ItemTotal, percent);
-            host_.ShowSideProgress(percent, kVerificationLabel);
+            progress_.SideProgress(percent, kVerificationLabel);
             host_.SetTitle("Verifying " + std::to_string(overall) + "%");
         } else {
             const int overall =
                 ArchivingOverallPercent(state_.FolderNumber, state_.ActiveCount, percent);
-            host_.ShowArchiveProgress(percent, overall > 0 ? overall : -1);
+            progress_.ArchiveProgress(percent, overall > 0 ? overall : -1);
             if (overall > 0 && overall != shownOverall_) {
                 shownOverall_ = overall;
                 host_.SetTitle("Tarvelo " + std::to_string(overall) + "%");
@@ -63,7 +62,7 @@ void RunDriver::ConnectZipEvents() {
                           bool& skip) {
         ++offeredFiles_;
         skip = !TakeFile(name);
-        host_.ShowCurrentFile(name);
+        progress_.CurrentFile(name);
         if (statusClock_.Due()) {
             host_.ShowStatus("Archiving " + name + " (" + std::to_string(offeredFiles_) +
                              " files processed)");
@@ -73,7 +72,7 @@ void RunDriver::ConnectZipEvents() {
     z.OnEndZip = [this](zip::TZipWriter&, const std::string&, uint32_t uncompressed, uint32_t,
                         uint32_t) {
         bytesDone_ += uncompressed;
-        host_.ShowBytesDone(bytesDone_);
+        progress_.BytesDone(bytesDone_);
     };
     z.OnHandleMessage = [this](zip::TZipReader&, int id, const std::string& msg1,
                                const std::string& msg2, int, int&) {
@@ -129,7 +128,7 @@ bool RunDriver::TakeFile(const std::string& fileName) {
 void RunDriver::ClearArchiveAttributes(const std::vector<std::string>& files) {
     const size_t n = files.size();
     for (size_t i = 0; i < n; ++i) {
-        host_.ShowSideProgress(n == 1 ? 100 : static_cast<int>(i * 100 / (n - 1)),
+        progress_.SideProgress(n == 1 ? 100 : static_cast<int>(i * 100 / (n - 1)),
                                kResettingAttributesLabel);
         const std::string& file = files[i];
         if (!attributeWarningGiven_ && !platform::ArchiveAttributeSupported(file)) {
@@ -142,20 +141,19 @@ void RunDriver::ClearArchiveAttributes(const std::vector<std::string>& files) {
         }
         host_.Pump();
     }
-    host_.ShowSideProgress(0, kVerificationLabel);
+    progress_.SideProgress(0, kVerificationLabel, true);
 }
 
-void RunDriver::SaveFoldersAfterArchive() {
-    if (profile_.IsUntitled()) {
-        return;
-    }
-    std::string error;
-    if (!SaveProfile(profile_, profile_.CurrentProfile, true, error)) {
+void RunDriver::ReportEntryFinished(size_t row) {
+    const FolderEntry& entry = profile_.Entries[row];
+    const std::string error = host_.EntryFinished({row, entry.ArchiveName, entry.LastSuccess});
+    if (!error.empty()) {
         log_.LogLine("[Warning] " + error);
     }
 }
 
-void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePath) {
+void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
+    FolderEntry& entry = profile_.Entries[row];
     zipErrorCount_ = 0;
     offeredFiles_ = 0;
     bytesDone_ = 0;
@@ -164,8 +162,8 @@ void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePa
     attributeFilter_ = incremental_ ? std::string() : entry.Attributes;
     WriteFolderHeader(entry, archivePath, entry.Attributes);
 
-    platform::SetOwnPriority(PriorityFromIndex(profile_.Options.CPUPriority));
-    host_.ShowPriority(platform::GetOwnPriority());
+    platform::SetThreadPriority(workThread_, PriorityFromIndex(profile_.Options.CPUPriority));
+    host_.ShowPriority(platform::GetThreadPriority(workThread_));
     host_.ShowFolder(entry.Folder, archivePath);
     ++state_.FolderNumber;
     host_.ShowCounter(std::to_string(state_.FolderNumber) + " of " +
@@ -188,19 +186,22 @@ void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePa
         z.SetArchiveComment(BuildZipComment(env_.programVersion, Now(), BaseName(archivePath)));
         z.Zip();
     } catch (const zip::EUserCanceled&) {
+        progress_.Flush();
         log_.LogLine("[Error] Archive creation aborted");
         entry.LastSuccess = "Aborted";
         ++state_.ErrorCount;
-        SaveFoldersAfterArchive();
+        ReportEntryFinished(row);
         return;
     } catch (const std::exception& e) {
+        progress_.Flush();
         log_.LogLine("[Error] Archive creation failed");
         log_.LogLine(e.what());
         entry.LastSuccess = "Error";
         ++state_.ErrorCount;
-        SaveFoldersAfterArchive();
+        ReportEntryFinished(row);
         return;
     }
+    progress_.Flush();
     if (zipErrorCount_ > 0) {
         log_.LogLine("[Error] Errors occured during ZIP operation");
         entry.LastSuccess = "Error";
@@ -216,7 +217,7 @@ void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePa
             ClearArchiveAttributes(archivedFiles_);
         }
     }
-    SaveFoldersAfterArchive();
+    ReportEntryFinished(row);
 }
 
 }  // namespace tarvelo::run

@@ -61,10 +61,10 @@ void RunDriver::CompleteRun() {
     state_.Running = false;
     state_.Uploading = false;
     state_.Mailing = false;
-    profile_.Running = false;
     StartProgramAfterRun();
-    host_.ShowArchiveProgress(100, 100);
-    host_.ShowSideProgress(0, kVerificationLabel);
+    progress_.ArchiveProgress(100, 100, true);
+    progress_.SideProgress(0, kVerificationLabel, true);
+    PublishProgress();
     host_.SetTitle("Tarvelo");
     host_.RunCompleted();
 }

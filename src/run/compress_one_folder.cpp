@@ -32,11 +32,11 @@ void RunDriver::WriteFolderHeader(const FolderEntry& entry, const std::string& a
     }
 }
 
-void RunDriver::CompressOneFolder(FolderEntry& entry, const std::string& archivePath) {
+void RunDriver::CompressOneFolder(size_t row, const std::string& archivePath) {
     if (profile_.Options.ArchiveFormat == kFormatBuiltInZip) {
-        CompressBuiltIn(entry, archivePath);
+        CompressBuiltIn(row, archivePath);
     } else {
-        CompressExternal(entry, archivePath);
+        CompressExternal(profile_.Entries[row], archivePath);
     }
 }
 

@@ -32,7 +32,11 @@ RunDriver::RunDriver(RunEnvironment environment)
       host_(*env_.host),
       nameRules_(FileNameRules::FromSettings(settings_)),
       log_(host_, [this] { return Now(); }),
+      progress_(host_),
       zip_(std::make_unique<zip::TZipWriter>()) {
+    // The copy must not call back into the owner's front end (the caption of its window).
+    profile_.CaptionChanged = nullptr;
+    env_.profile = nullptr;
     services_ = env_.services != nullptr ? env_.services : &noServices;
     log_.SetPump([this] { PollStop(); });
     ConnectZipEvents();
@@ -60,7 +64,28 @@ void RunDriver::RequestStop() {
     stopPending_ = true;
 }
 
+platform::PriorityClass RunDriver::SetWorkPriority(platform::PriorityClass priority) {
+    const platform::ThreadId thread = workThread_.load();
+    if (thread == 0) {
+        return platform::PriorityClass::Other;
+    }
+    platform::SetThreadPriority(thread, priority);  // a refused change is ignored
+    return platform::GetThreadPriority(thread);
+}
+
+RunProgress RunDriver::Progress() const {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    return published_;
+}
+
+void RunDriver::PublishProgress() {
+    const RunProgress now = state_.Progress();
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    published_ = now;
+}
+
 void RunDriver::PollStop() {
+    PublishProgress();
     host_.Pump();
     if (inStop_ || !stopPending_.exchange(false)) {
         return;
@@ -102,18 +127,20 @@ void RunDriver::StopNow() {
     }
 }
 
-bool RunDriver::Start() {
+StartResult RunDriver::Start() {
     if (state_.Running) {
         RequestStop();
         PollStop();
-        return false;
+        return StartResult::StopRequested;
     }
     state_.CompletionDone = false;
     state_.Verifying = false;
     state_.VerifyErrorCount = 0;
-    if (!Validate()) {
-        return false;
+    const StartResult checked = Validate();
+    if (checked != StartResult::Ran) {
+        return checked;
     }
+    workThread_ = platform::CurrentThreadId();
     BeginRun();
     StopServicesPhase(*services_, profile_.StopServices, log_, host_, state_.StoppedServices,
                       state_.ErrorCount);
@@ -124,7 +151,9 @@ bool RunDriver::Start() {
     MailArchives();
     UploadArchives();
     CompleteRun();
-    return true;
+    workThread_ = 0;
+    PublishProgress();
+    return StartResult::Ran;
 }
 
 }  // namespace tarvelo::run

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "profile/settings.h"
 #include "run/delivery_service.h"
 #include "run/progress_figures.h"
+#include "run/progress_throttle.h"
 #include "run/run_host.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "run/service_manager.h"
+#include "run/start_result.h"
 
 namespace tarvelo::zip {
 class TZipWriter;
@@ -27,7 +30,9 @@ namespace tarvelo::run {
 // What a run works on and talks to. `services` and `delivery` may be null: the run then says
 // that service control, e-mail and FTP are not available instead of doing them.
 struct RunEnvironment {
-    Profile* profile = nullptr;
+    // Copied when the driver is made: the run works on its copy and reports what it changes
+    // through the host (RunHost), so the owner's profile is never touched by the run.
+    const Profile* profile = nullptr;
     const Settings* settings = nullptr;
     RunHost* host = nullptr;
     ServiceManager* services = nullptr;
@@ -44,23 +49,33 @@ class RunDriver {
     RunDriver(const RunDriver&) = delete;
     RunDriver& operator=(const RunDriver&) = delete;
 
-    // Starts a run: validates the profile (a failed check shows its box and returns false with
-    // nothing run), then runs every phase through to the completion and returns true.
-    bool Start();
+    // Starts a run: validates the profile (a failed check shows its box and returns the check,
+    // with nothing run), then runs every phase through to the completion and returns Ran.
+    // Called while a run is under way (the original's second press of Start) it is the Stop
+    // command and returns StopRequested.
+    StartResult Start();
     // The Stop command. Safe to call from any thread; the run acts on it at its next step.
     void RequestStop();
+    // The priority slider: changes the priority of the thread doing the run (never the
+    // caller's) and returns the priority now in force there. Safe to call from any thread;
+    // returns Other when no run is under way.
+    platform::PriorityClass SetWorkPriority(platform::PriorityClass priority);
 
+    // Flags and counters, safe to read on any thread while the run goes.
+    RunProgress Progress() const;
+    // The run's own state: read it on the run's thread, or once Start has returned.
     const RunState& State() const { return state_; }
     const RunLog& Log() const { return log_; }
+    // The run's copy of the profile (the run's thread, or once Start has returned).
+    const Profile& RunProfile() const { return profile_; }
     // The log file written by the completion (empty when none was written).
     const std::string& LogFilePath() const { return logFilePath_; }
 
   private:
     // run_validation.cpp
-    bool Validate();
-    bool CheckMailOption(bool enabled, const std::string& address, const char* serverMessage,
-                         const char* addressMessage);
-    bool CheckExternalArchiver();
+    StartResult Validate();
+    StartResult CheckMailOption(bool enabled, const std::string& address, bool archives);
+    StartResult CheckExternalArchiver();
 
     // run_phases.cpp
     void BeginRun();
@@ -70,17 +85,17 @@ class RunDriver {
     std::string ArchiveExtension() const;
 
     // compress_one_folder.cpp
-    void CompressOneFolder(FolderEntry& entry, const std::string& archivePath);
+    void CompressOneFolder(size_t row, const std::string& archivePath);
     void WriteFolderHeader(const FolderEntry& entry, const std::string& archivePath,
                            const std::string& attributes);
     void CompressExternal(FolderEntry& entry, const std::string& archivePath);
 
     // builtin_zip.cpp
-    void CompressBuiltIn(FolderEntry& entry, const std::string& archivePath);
+    void CompressBuiltIn(size_t row, const std::string& archivePath);
     void ConnectZipEvents();
     bool TakeFile(const std::string& fileName);
     void ClearArchiveAttributes(const std::vector<std::string>& files);
-    void SaveFoldersAfterArchive();
+    void ReportEntryFinished(size_t row);
 
     // run_followup.cpp
     void VerifyArchives();
@@ -100,6 +115,8 @@ class RunDriver {
     // pending Stop request, on the run's own thread.
     void PollStop();
     void StopNow();
+    // Copies the counters for Progress().
+    void PublishProgress();
 
     std::time_t Now() const;
     std::string DateStamp() const;
@@ -108,19 +125,23 @@ class RunDriver {
 
     RunEnvironment env_;
     ServiceManager* services_ = nullptr;
-    Profile& profile_;
+    Profile profile_;
     const Settings& settings_;
     RunHost& host_;
     FileNameRules nameRules_;
     RunLog log_;
     RunState state_;
     StatusThrottle statusClock_;
+    ProgressThrottle progress_;
     std::unique_ptr<zip::TZipWriter> zip_;
     std::atomic<bool> stopPending_{false};
     // The delivery transfer in progress, so that a Stop from another thread (or a signal
     // handler) aborts it at once: 0 none, 1 e-mail, 2 upload.
     std::atomic<int> transferInProgress_{0};
     std::string logFilePath_;
+    mutable std::mutex progressMutex_;
+    RunProgress published_;
+    std::atomic<platform::ThreadId> workThread_{0};
 
     // Per archive of the built-in writer.
     int zipErrorCount_ = 0;

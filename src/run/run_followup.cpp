@@ -54,6 +54,7 @@ void RunDriver::VerifyArchives() {
             } else {
                 log_.LogLine("[Warning] Archive " + path + " contains no files");
             }
+            progress_.Flush();
             PollStop();
         }
     }

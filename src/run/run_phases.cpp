@@ -20,7 +20,7 @@ void RunDriver::BeginRun() {
     state_.ErrorCount = 0;
     state_.FtpErrorCount = 0;
     stopPending_ = false;
-    profile_.Running = true;
+    host_.RunStarted();
     host_.SetStopEnabled(true);
 
     log_.Clear();
@@ -31,7 +31,7 @@ void RunDriver::BeginRun() {
                ArchiverDisplayName(static_cast<ArchiverKind>(profile_.Options.ArchiveFormat)));
     state_.RunStartTime = Now();
     log_.Plain("Started at: " + DefaultDateTimeText(state_.RunStartTime));
-    host_.ShowPriority(platform::GetOwnPriority());
+    host_.ShowPriority(platform::GetThreadPriority(workThread_));
 }
 
 std::string RunDriver::ArchiveExtension() const {
@@ -51,7 +51,7 @@ std::string RunDriver::ArchiveFileName(const FolderEntry& entry) {
 
 void RunDriver::ArchiveEntries() {
     state_.FolderNumber = 0;
-    host_.ShowArchiveProgress(0, 0);
+    progress_.ArchiveProgress(0, 0, true);
 
     if (profile_.ClearFiles) {
         ApplyClearFilesRules(profile_.ClearFileRules, log_, host_, Now());
@@ -81,12 +81,12 @@ void RunDriver::ArchiveEntries() {
         if (state_.NameDateStamp.empty()) {
             state_.NameDateStamp = DateStamp();
         }
-        FolderEntry& entry = profile_.Entries[row];
+        const FolderEntry& entry = profile_.Entries[row];
         const std::string archivePath =
             util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
             ArchiveFileName(entry);
         if (entry.Active) {
-            CompressOneFolder(entry, archivePath);
+            CompressOneFolder(row, archivePath);
         }
         PollStop();
         if (state_.AbortRequested) {
@@ -103,8 +103,8 @@ void RunDriver::FinishArchiving() {
                          state_.ErrorCount);
     log_.Plain();
     log_.LogLine(state_.AbortRequested ? "[Warning] Task aborted" : "All folders archived");
-    host_.ShowArchiveProgress(100, 100);
-    host_.ShowSideProgress(0, kVerificationLabel);
+    progress_.ArchiveProgress(100, 100, true);
+    progress_.SideProgress(0, kVerificationLabel, true);
 }
 
 }  // namespace tarvelo::run

@@ -11,4 +11,24 @@ void RunState::AddCreatedArchive(const std::string& path) {
     }
 }
 
+RunProgress RunState::Progress() const {
+    RunProgress p;
+    p.Running = Running;
+    p.AbortRequested = AbortRequested;
+    p.Verifying = Verifying;
+    p.Uploading = Uploading;
+    p.Mailing = Mailing;
+    p.CompletionDone = CompletionDone;
+    p.ErrorCount = ErrorCount;
+    p.FtpErrorCount = FtpErrorCount;
+    p.VerifyErrorCount = VerifyErrorCount;
+    p.ActiveCount = ActiveCount;
+    p.InactiveCount = InactiveCount;
+    p.FolderNumber = FolderNumber;
+    p.ItemNumber = ItemNumber;
+    p.ItemTotal = ItemTotal;
+    p.CreatedArchiveCount = static_cast<int>(CreatedArchives.size());
+    return p;
+}
+
 }  // namespace tarvelo::run

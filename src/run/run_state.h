@@ -7,6 +7,27 @@
 
 namespace tarvelo::run {
 
+// The flags and counters of a run as a front end shows them while it goes: a copy, taken by
+// RunDriver::Progress() under a lock, so it can be read on any thread.
+struct RunProgress {
+    bool Running = false;
+    bool AbortRequested = false;
+    bool Verifying = false;
+    bool Uploading = false;
+    bool Mailing = false;
+    bool CompletionDone = false;
+    int ErrorCount = 0;
+    int FtpErrorCount = 0;
+    int VerifyErrorCount = 0;
+    int ActiveCount = 0;
+    int InactiveCount = 0;
+    int FolderNumber = 0;
+    int ItemNumber = 0;
+    int ItemTotal = 0;
+    int CreatedArchiveCount = 0;
+};
+
+// Only the run's own thread reads and writes this (and anyone once Start has returned).
 struct RunState {
     bool Running = false;         // set when archiving starts, cleared by the completion
     bool AbortRequested = false;  // Stop was pressed (or an external archiver failed)
@@ -31,6 +52,7 @@ struct RunState {
 
     // Adds a path to CreatedArchives unless it is there already.
     void AddCreatedArchive(const std::string& path);
+    RunProgress Progress() const;
 };
 
 }  // namespace tarvelo::run

@@ -8,72 +8,73 @@
 
 namespace tarvelo::run {
 
-bool RunDriver::CheckMailOption(bool enabled, const std::string& address, const char* serverMessage,
-                                const char* addressMessage) {
+StartResult RunDriver::CheckMailOption(bool enabled, const std::string& address, bool archives) {
     if (!enabled) {
-        return true;
+        return StartResult::Ran;
     }
     if (settings_.SMTPServer.empty() || settings_.SMTPPort == 0 || settings_.SMTPEMail.empty()) {
-        host_.ShowWarning(serverMessage);
-        return false;
+        host_.ShowWarning(archives ? "E-mailing of archives requires an SMTP server. Update your "
+                                     "SMTP server settings in File|Preferences."
+                                   : "E-mailing of the log file requires an SMTP server. Update "
+                                     "your SMTP server settings in File|Preferences.");
+        return archives ? StartResult::ArchiveMailNeedsServer : StartResult::LogMailNeedsServer;
     }
     if (address.empty()) {
-        host_.ShowWarning(addressMessage);
-        return false;
+        host_.ShowWarning(archives
+                              ? "E-mailing of archives option requires an e-mail address."
+                              : "E-mailing of the log file option requires an e-mail address.");
+        return archives ? StartResult::ArchiveMailNeedsAddress : StartResult::LogMailNeedsAddress;
     }
-    return true;
+    return StartResult::Ran;
 }
 
-bool RunDriver::CheckExternalArchiver() {
+StartResult RunDriver::CheckExternalArchiver() {
     const ExternalArchiverSetting archiver = ExternalArchiverFor(profile_.Options, settings_);
     if (!archiver.external) {
-        return true;
+        return StartResult::Ran;
     }
     if (archiver.path.empty()) {
         host_.ShowWarning(archiver.notConfiguredMessage);
-        return false;
+        return StartResult::ArchiverNotConfigured;
     }
     if (!platform::FileExists(archiver.path)) {
         host_.ShowWarning(archiver.notFoundMessage);
-        return false;
+        return StartResult::ArchiverNotFound;
     }
-    return true;
+    return StartResult::Ran;
 }
 
-bool RunDriver::Validate() {
+StartResult RunDriver::Validate() {
     const ProfileOptions& options = profile_.Options;
-    if (!CheckMailOption(options.SendEMail, options.EMailAddress,
-                         "E-mailing of the log file requires an SMTP server. Update your SMTP "
-                         "server settings in File|Preferences.",
-                         "E-mailing of the log file option requires an e-mail address.") ||
-        !CheckMailOption(options.MailArchives, options.MailArchivesTo,
-                         "E-mailing of archives requires an SMTP server. Update your SMTP server "
-                         "settings in File|Preferences.",
-                         "E-mailing of archives option requires an e-mail address.")) {
-        return false;
+    StartResult mail = CheckMailOption(options.SendEMail, options.EMailAddress, false);
+    if (mail == StartResult::Ran) {
+        mail = CheckMailOption(options.MailArchives, options.MailArchivesTo, true);
+    }
+    if (mail != StartResult::Ran) {
+        return mail;
     }
     std::vector<FolderEntry>& entries = profile_.Entries;
     if (entries.empty()) {
         host_.ShowWarning(
             "No folders have been selected. Select at least one folder before starting.");
-        return false;
+        return StartResult::NoFolders;
     }
     for (const FolderEntry& entry : entries) {
         if (entry.ArchiveName.empty()) {
             host_.ShowWarning("Missing archive name property, check and retry.");
-            return false;
+            return StartResult::MissingArchiveName;
         }
     }
     for (const FolderEntry& entry : entries) {
         if (entry.DestinationFolder.empty()) {
             host_.ShowWarning("Missing destination folder property, check and retry.");
-            return false;
+            return StartResult::MissingDestination;
         }
     }
     // A profile without a usable archiver would run and archive nothing.
     if (options.ArchiveFormat < kFormatBuiltInZip || options.ArchiveFormat > kFormatWinZip) {
         host_.ShowWarning(kNoArchiverMessage);
-        return false;
+        return StartResult::NoArchiveFormat;
     }
 
     state_.RunDateStamp = ValidateFileName(DateStamp(), nameRules_.ReplaceInvalidCharacterWith);
@@ -81,12 +82,17 @@ bool RunDriver::Validate() {
         const std::string folder = ExpandDestination(entry.DestinationFolder);
         if (!platform::FolderExists(folder) && !platform::ForceDirectories(folder)) {
             host_.ShowError("Unable to create folder \"" + folder + "\"");
-            return false;
+            return StartResult::DestinationNotCreated;
         }
     }
     incrementalCount_ = 0;
-    for (FolderEntry& entry : entries) {
-        entry.ArchiveName = ConvertFileName(entry.ArchiveName, nameRules_);
+    for (size_t row = 0; row < entries.size(); ++row) {
+        FolderEntry& entry = entries[row];
+        std::string cleaned = ConvertFileName(entry.ArchiveName, nameRules_);
+        if (cleaned != entry.ArchiveName) {
+            entry.ArchiveName = std::move(cleaned);
+            host_.ArchiveNameCleaned(row, entry.ArchiveName);
+        }
         if (entry.Attributes == kIncrementalAttributes) {
             ++incrementalCount_;
         }
@@ -99,6 +105,7 @@ bool RunDriver::Validate() {
     if (duplicate && !profile_.Options.AlwaysSaveAbsolutePath) {
         host_.ShowWarning("Duplicate archive names found. Absolute paths option activated.");
         profile_.Options.AlwaysSaveAbsolutePath = true;
+        host_.OptionAdjusted(AdjustedOption::AlwaysSaveAbsolutePath, true);
     }
 
     state_.ActiveCount = 0;
@@ -108,12 +115,12 @@ bool RunDriver::Validate() {
     }
     if (state_.ActiveCount == 0) {
         host_.ShowWarning("No folders have been activated, nothing to do.");
-        return false;
+        return StartResult::NoActiveFolders;
     }
     if (state_.InactiveCount > 0 &&
         !host_.AskYesNo("Not all folders have been activated, are you sure you want to continue?",
                         true)) {
-        return false;
+        return StartResult::InactiveFoldersDeclined;
     }
     return CheckExternalArchiver();
 }

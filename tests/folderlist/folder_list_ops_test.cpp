@@ -42,18 +42,21 @@ std::vector<std::string> Folders(const Profile& profile) {
 
 TEST(FolderListOpsTest, ActivationAppliesToAllOrToTheSelection) {
     Profile profile = ProfileOf({"a", "b", "c", "d"});
-    Activate(profile, Activation::None, {2});  // one selected: every entry
+    profile.Entries[1].Active = false;
+    // One selected: every entry; the rows named are those whose mark changed.
+    EXPECT_THAT(Activate(profile, Activation::None, {2}), ElementsAre(0, 2, 3));
     EXPECT_THAT(ActiveMarks(profile), ElementsAre(false, false, false, false));
-    Activate(profile, Activation::All, {0, 2});
+    EXPECT_THAT(Activate(profile, Activation::All, {2, 0}), ElementsAre(0, 2));
     EXPECT_THAT(ActiveMarks(profile), ElementsAre(true, false, true, false));
-    Activate(profile, Activation::Invert, {});
+    EXPECT_THAT(Activate(profile, Activation::All, {0, 2}), ElementsAre());
+    EXPECT_THAT(Activate(profile, Activation::Invert, {}), ElementsAre(0, 1, 2, 3));
     EXPECT_THAT(ActiveMarks(profile), ElementsAre(false, true, false, true));
     EXPECT_EQ(profile.ProfileChangeCount, 0);
 }
 
 TEST(FolderListOpsTest, DeletingCountsChangesAndRemoveInvalidKeepsOrder) {
     Profile profile = ProfileOf({"a", "b", "c", "d", "e"});
-    EXPECT_EQ(DeleteEntries(profile, {3, 0, 1, 9}), 3);
+    EXPECT_THAT(DeleteEntries(profile, {3, 0, 1, 9}), ElementsAre(0, 1, 3));
     EXPECT_THAT(Folders(profile), ElementsAre("c", "e"));
     EXPECT_EQ(profile.ProfileChangeCount, 6);
 
@@ -62,7 +65,7 @@ TEST(FolderListOpsTest, DeletingCountsChangesAndRemoveInvalidKeepsOrder) {
     std::filesystem::create_directories(tmp / "y");
     Profile mixed = ProfileOf({tmp / "x", tmp / "gone1", tmp / "y", tmp / "gone2", tmp / "x"});
     mixed.Running = true;  // during a run nothing is counted
-    EXPECT_EQ(RemoveInvalidEntries(mixed), 2);
+    EXPECT_THAT(RemoveInvalidEntries(mixed), ElementsAre(1, 3));
     EXPECT_EQ(mixed.ProfileChangeCount, 0);
     mixed.Running = false;
     EXPECT_THAT(Folders(mixed), ElementsAre(tmp / "x", tmp / "y", tmp / "x"));
@@ -94,11 +97,13 @@ TEST(FolderListOpsTest, SortingFlipsPerColumnAndComparesTextAsShown) {
     profile.Entries[3].LastSuccess = "10.01.2024";
     ColumnSorter sorter;
     EXPECT_TRUE(sorter.Click(0));
-    SortEntries(profile.Entries, 0, sorter.Ascending());
+    // Each row says where it came from, so a list model can carry its selection along.
+    EXPECT_THAT(SortEntries(profile.Entries, 0, sorter.Ascending()), ElementsAre(1, 3, 0, 2));
     EXPECT_THAT(Folders(profile), ElementsAre("A", "a", "b", "c"));  // stable for equal texts
+    EXPECT_EQ(profile.Entries[2].LastSuccess, "10.01.2024");
     EXPECT_EQ(sorter.HeaderImage(0), 1);
     EXPECT_FALSE(sorter.Click(0));
-    SortEntries(profile.Entries, 0, sorter.Ascending());
+    EXPECT_THAT(SortEntries(profile.Entries, 0, sorter.Ascending()), ElementsAre(3, 2, 0, 1));
     EXPECT_THAT(Folders(profile), ElementsAre("c", "b", "A", "a"));
     EXPECT_EQ(sorter.HeaderImage(0), 0);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -166,6 +167,34 @@ TEST(OwnPriorityTest, SetAndReadBackInAChildProcess) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(before, GetOwnPriority());
+}
+
+TEST(ThreadPriorityTest, ChangesOneThreadFromAnotherAndLeavesTheCallerAlone) {
+    const ThreadId caller = CurrentThreadId();
+    const PriorityClass callerBefore = GetThreadPriority(caller);
+    std::atomic<ThreadId> workerId{0};
+    std::atomic<bool> changed{false};
+    PriorityClass seenByWorker = PriorityClass::Other;
+    std::thread worker([&] {
+        workerId = CurrentThreadId();
+        while (!changed) {
+            std::this_thread::yield();
+        }
+        seenByWorker = GetThreadPriority(CurrentThreadId());
+    });
+    while (workerId == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_NE(workerId.load(), caller);
+    EXPECT_TRUE(SetThreadPriority(workerId, PriorityClass::Idle));
+    EXPECT_EQ(GetThreadPriority(workerId), PriorityClass::Idle);
+    changed = true;
+    worker.join();
+    EXPECT_EQ(seenByWorker, PriorityClass::Idle);
+    EXPECT_EQ(GetThreadPriority(caller), callerBefore);
+    EXPECT_EQ(GetOwnPriority(), callerBefore);
+    EXPECT_FALSE(SetThreadPriority(0, PriorityClass::Normal));
+    EXPECT_FALSE(SetThreadPriority(caller, PriorityClass::Other));
 }
 
 TEST(ClockTest, MillisecondClockAdvances) {

@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <thread>
+
+#include "profile/profile_file.h"
 
 #include "support/recording_run_host.h"
 #include "support/test_support.h"
@@ -73,13 +77,16 @@ class RunDriverTest : public test::TempDirTest {
         profile.Entries.push_back(entry);
     }
 
-    bool RunOnce() {
+    bool RunOnce() { return Run() == StartResult::Ran; }
+
+    StartResult Run() {
         RunEnvironment environment;
         environment.profile = &profile;
         environment.settings = &settings;
         environment.host = &host;
         environment.services = &services;
         environment.programVersion = "test";
+        host.owner = &profile;
         driver = std::make_unique<RunDriver>(environment);
         return driver->Start();
     }
@@ -176,6 +183,218 @@ TEST_F(RunDriverTest, EngineMessagesAndMissingDeliveryAreCountedErrors) {
               host.Messages().size());
     EXPECT_EQ(driver->State().ErrorCount, 1);
     EXPECT_NE(IndexOf("Task completed with errors, check log for details"), host.Messages().size());
+}
+
+TEST_F(RunDriverTest, TheRunChangesItsOwnCopyAndReportsEachChangeWhenItHappens) {
+    AddEntry("one");
+    AddEntry("two");
+    profile.Entries[0].ArchiveName = "a:b";
+    profile.Entries[1].ArchiveName = "a?b";  // cleaned, the two names are the same
+    const Profile before = profile;
+    host.owner = nullptr;
+    RunEnvironment environment;
+    environment.profile = &profile;
+    environment.settings = &settings;
+    environment.host = &host;
+    RunDriver run(environment);
+    ASSERT_EQ(run.Start(), StartResult::Ran);
+
+    // The owner's profile was never touched by the run...
+    EXPECT_EQ(profile.Entries[0].ArchiveName, "a:b");
+    EXPECT_EQ(profile.Entries[1].LastSuccess, before.Entries[1].LastSuccess);
+    EXPECT_FALSE(profile.Options.AlwaysSaveAbsolutePath);
+    // ...which said what it changed, in the order it changed it.
+    ASSERT_EQ(host.profileEvents.size(), 7u);
+    EXPECT_THAT(
+        std::vector<std::string>(host.profileEvents.begin(), host.profileEvents.begin() + 4),
+        ElementsAre("cleaned 0 a_b", "cleaned 1 a_b", "option absolute 1", "started"));
+    EXPECT_THAT(host.profileEvents[4], testing::StartsWith("finished 0 a_b 2"));
+    EXPECT_THAT(host.profileEvents[5], testing::StartsWith("finished 1 a_b 2"));
+    EXPECT_EQ(host.profileEvents[6], "completed");
+    EXPECT_EQ(run.RunProfile().Entries[1].LastSuccess,
+              host.profileEvents[5].substr(std::string("finished 1 a_b ").size()));
+}
+
+TEST_F(RunDriverTest, TheOwnerAppliesTheEventsAndSavesTheEntriesAsARunAlwaysHas) {
+    AddEntry("one");
+    AddEntry("two");
+    profile.Entries[1].ArchiveName = "t w*o";
+    profile.CurrentProfile = tmp / "saved.kvf";
+    std::string error;
+    ASSERT_TRUE(SaveProfile(profile, profile.CurrentProfile, false, error)) << error;
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(profile.Entries[1].ArchiveName, "t_w_o");
+    EXPECT_FALSE(profile.Running);
+    Profile reloaded;
+    ASSERT_TRUE(LoadProfile(reloaded, profile.CurrentProfile, FileNameRules::FromSettings(settings),
+                            error));
+    ASSERT_EQ(reloaded.Entries.size(), 2u);
+    EXPECT_EQ(reloaded.Entries[1].ArchiveName, "t_w_o");
+    EXPECT_EQ(reloaded.Entries[0].LastSuccess, profile.Entries[0].LastSuccess);
+    EXPECT_EQ(reloaded.Entries[1].LastSuccess, profile.Entries[1].LastSuccess);
+    EXPECT_FALSE(profile.Entries[1].LastSuccess.empty());
+
+    // Edits while a run goes are not counted: the owner's profile is "running" in between.
+    host.onTrigger = [this] {
+        profile.IncrementChanges();
+        EXPECT_TRUE(profile.Running);
+    };
+    host.trigger = "Archive successfully created";
+    profile.SetChangeCount(0);
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(profile.ProfileChangeCount, 0);
+
+    // A profile file that cannot be written is a warning in the log; the run goes on.
+    std::filesystem::remove(profile.CurrentProfile);
+    std::filesystem::create_directory(profile.CurrentProfile);
+    host.trigger.clear();
+    ASSERT_TRUE(RunOnce());
+    const auto messages = host.Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [&](const std::string& m) {
+                                return m.rfind("[Warning] ", 0) == 0 &&
+                                       m.find(profile.CurrentProfile) != std::string::npos;
+                            }),
+              2);
+    EXPECT_EQ(driver->State().ErrorCount, 0);
+}
+
+TEST_F(RunDriverTest, StartNamesTheCheckThatStoppedTheRunAndWhatFollows) {
+    struct Case {
+        const char* name;
+        std::function<void(Profile&, Settings&)> setUp;
+        StartResult expected;
+        StartFollowUp followUp;
+    };
+    const std::string missing = tmp / "no/such/archiver";
+    const std::vector<Case> cases = {
+        {"log mail without server", [](Profile& p, Settings&) { p.Options.SendEMail = true; },
+         StartResult::LogMailNeedsServer, StartFollowUp::None},
+        {"log mail without address",
+         [](Profile& p, Settings& s) {
+             p.Options.SendEMail = true;
+             s.SMTPServer = "127.0.0.1";
+             s.SMTPPort = 25;
+             s.SMTPEMail = "me@example.org";
+         },
+         StartResult::LogMailNeedsAddress, StartFollowUp::LogMailAddress},
+        {"archive mail without server",
+         [](Profile& p, Settings&) { p.Options.MailArchives = true; },
+         StartResult::ArchiveMailNeedsServer, StartFollowUp::None},
+        {"archive mail without address",
+         [](Profile& p, Settings& s) {
+             p.Options.MailArchives = true;
+             s.SMTPServer = "127.0.0.1";
+             s.SMTPPort = 25;
+             s.SMTPEMail = "me@example.org";
+         },
+         StartResult::ArchiveMailNeedsAddress, StartFollowUp::ArchiveMailAddress},
+        {"no folders", [](Profile& p, Settings&) { p.Entries.clear(); }, StartResult::NoFolders,
+         StartFollowUp::FolderSelection},
+        {"no archive name", [](Profile& p, Settings&) { p.Entries[0].ArchiveName.clear(); },
+         StartResult::MissingArchiveName, StartFollowUp::None},
+        {"no destination", [](Profile& p, Settings&) { p.Entries[0].DestinationFolder.clear(); },
+         StartResult::MissingDestination, StartFollowUp::None},
+        {"no archiver", [](Profile& p, Settings&) { p.Options.ArchiveFormat = -1; },
+         StartResult::NoArchiveFormat, StartFollowUp::None},
+        {"destination not made",
+         [this](Profile& p, Settings&) {
+             test::WriteFile(tmp / "blocker", "x");
+             p.Entries[0].DestinationFolder = tmp / "blocker/sub";
+         },
+         StartResult::DestinationNotCreated, StartFollowUp::None},
+        {"nothing active", [](Profile& p, Settings&) { p.Entries[0].Active = false; },
+         StartResult::NoActiveFolders, StartFollowUp::None},
+        {"inactive declined",
+         [this](Profile& p, Settings&) {
+             AddEntry("two");
+             p.Entries[1].Active = false;
+             host.answers = {false};
+         },
+         StartResult::InactiveFoldersDeclined, StartFollowUp::None},
+        {"7-Zip not configured",
+         [](Profile& p, Settings&) { p.Options.ArchiveFormat = kFormatSevenZip; },
+         StartResult::ArchiverNotConfigured, StartFollowUp::Preferences},
+        {"WinZip not configured",
+         [](Profile& p, Settings&) { p.Options.ArchiveFormat = kFormatWinZip; },
+         StartResult::ArchiverNotConfigured, StartFollowUp::None},
+        {"WinRAR not found",
+         [missing](Profile& p, Settings& s) {
+             p.Options.ArchiveFormat = kFormatWinRAR;
+             s.WinRARPath = missing;
+         },
+         StartResult::ArchiverNotFound, StartFollowUp::Preferences},
+        {"WinZip not found",
+         [missing](Profile& p, Settings& s) {
+             p.Options.ArchiveFormat = kFormatWinZip;
+             s.WinZipPath = missing;
+         },
+         StartResult::ArchiverNotFound, StartFollowUp::Preferences},
+    };
+    const Profile base = profile;
+    const Settings baseSettings = settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile = base;
+        settings = baseSettings;
+        AddEntry("one");
+        host = ScriptedHost();
+        c.setUp(profile, settings);
+        EXPECT_EQ(Run(), c.expected);
+        EXPECT_EQ(FollowUpFor(c.expected, profile.Options.ArchiveFormat), c.followUp);
+        EXPECT_EQ(host.warnings.size() + host.errors.size() + host.questions.size(), 1u);
+        EXPECT_TRUE(host.lines.empty());  // nothing ran
+        EXPECT_EQ(std::count(host.profileEvents.begin(), host.profileEvents.end(), "started"), 0);
+    }
+}
+
+TEST_F(RunDriverTest, AWindowThreadReadsProgressAndMovesTheSliderWithoutChangingItsOwnPriority) {
+    AddEntry("one");
+    AddEntry("two");
+    const platform::ThreadId windowThread = platform::CurrentThreadId();
+    const platform::PriorityClass windowPriority = platform::GetThreadPriority(windowThread);
+    RunEnvironment environment;
+    environment.profile = &profile;
+    environment.settings = &settings;
+    environment.host = &host;
+    RunDriver run(environment);
+    EXPECT_EQ(run.SetWorkPriority(platform::PriorityClass::Idle), platform::PriorityClass::Other)
+        << "no run: nothing to change";
+
+    // The slider moves (on this thread) once archiving has ended; the worker waits for it, as
+    // it would be waiting for its next step anyway.
+    std::atomic<bool> moveSlider{false};
+    std::atomic<bool> moved{false};
+    platform::PriorityClass workerAfter = platform::PriorityClass::Other;
+    host.trigger = "All folders archived";
+    host.onTrigger = [&] {
+        moveSlider = true;
+        while (!moved) {
+            std::this_thread::yield();
+        }
+        workerAfter = platform::GetThreadPriority(platform::CurrentThreadId());
+    };
+    std::thread worker([&] { EXPECT_EQ(run.Start(), StartResult::Ran); });
+    int reads = 0;
+    RunProgress seen;
+    while (!moveSlider) {
+        seen = run.Progress();
+        ++reads;
+        EXPECT_LE(seen.FolderNumber, 2);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(run.SetWorkPriority(platform::PriorityClass::Idle), platform::PriorityClass::Idle);
+    moved = true;
+    worker.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(workerAfter, platform::PriorityClass::Idle);
+    EXPECT_EQ(platform::GetThreadPriority(windowThread), windowPriority);
+    const RunProgress last = run.Progress();
+    EXPECT_TRUE(last.CompletionDone);
+    EXPECT_FALSE(last.Running);
+    EXPECT_EQ(last.FolderNumber, 2);
+    EXPECT_EQ(last.ErrorCount, 0);
+    EXPECT_EQ(last.CreatedArchiveCount, 2);
 }
 
 }  // namespace

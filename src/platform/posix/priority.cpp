@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,8 +74,10 @@ bool SetOwnPriority(PriorityClass priority) {
     return ok;
 }
 
-PriorityClass GetOwnPriority() {
-    int policy = sched_getscheduler(0);
+namespace {
+
+PriorityClass ReadPriority(pid_t id) {
+    int policy = sched_getscheduler(id);
     if (policy == SCHED_IDLE) {
         return PriorityClass::Idle;
     }
@@ -82,7 +85,7 @@ PriorityClass GetOwnPriority() {
         return PriorityClass::RealTime;
     }
     errno = 0;
-    int niceValue = getpriority(PRIO_PROCESS, 0);
+    int niceValue = getpriority(PRIO_PROCESS, static_cast<id_t>(id));
     if (errno != 0) {
         return PriorityClass::Other;
     }
@@ -98,6 +101,24 @@ PriorityClass GetOwnPriority() {
         default:
             return PriorityClass::Other;
     }
+}
+
+}  // namespace
+
+PriorityClass GetOwnPriority() {
+    return ReadPriority(0);
+}
+
+ThreadId CurrentThreadId() {
+    return static_cast<ThreadId>(syscall(SYS_gettid));
+}
+
+bool SetThreadPriority(ThreadId thread, PriorityClass priority) {
+    return thread > 0 && posix::ApplyPriority(static_cast<pid_t>(thread), priority);
+}
+
+PriorityClass GetThreadPriority(ThreadId thread) {
+    return thread > 0 ? ReadPriority(static_cast<pid_t>(thread)) : PriorityClass::Other;
 }
 
 }  // namespace tarvelo::platform
