@@ -229,6 +229,39 @@ TEST_F(RunExternalArchiverTest, PasswordReachesTheArchiverButNotTheLog) {
     EXPECT_THAT(run.err, Not(HasSubstr(password)));
 }
 
+// WinRAR's and WinZip's password switches are masked too (a stand-in records what it gets).
+TEST_F(RunExternalArchiverTest, WinRarAndWinZipPasswordsAreMaskedInTheSavedLog) {
+    const std::string source = MakeSource();
+    const std::string tool = tmp / "tool";
+    WriteFile(tool,
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.args\"; done\n"
+              "for a in \"$@\"; do case \"$a\" in *.rar|*.zip) : > \"$a\";; esac; done\n");
+    chmod(tool.c_str(), 0755);
+    const struct {
+        int format;
+        std::string key;
+        std::string parameters;
+        std::string secret;
+        std::string shown;
+    } cases[] = {
+        {1, "WinRAR", "-r -hp\"Rar Pw7\" -s", "Rar Pw7", "-r '-hp***' -s"},
+        {3, "WinZip", "-ex -rp -sZipPw9", "ZipPw9", "-ex -rp '-s***'"},
+    };
+    for (const auto& c : cases) {
+        WriteSettings({TextKey(c.key + "Path", tool), TextKey(c.key + "Parameters", c.parameters)});
+        fs::remove(tool + ".args");
+        const RunOutput run =
+            Run(ShellQuote(Profile(c.format, source, tmp / "out", {{"*.*", ""}})));
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_THAT(ReadFile(tool + ".args"), HasSubstr(c.secret + "\n"));  // the tool got it
+        const std::string log = ReadFile(LogFilePath());
+        EXPECT_THAT(log, HasSubstr(c.shown));
+        EXPECT_THAT(log, Not(HasSubstr(c.secret)));
+        EXPECT_THAT(run.out, Not(HasSubstr(c.secret)));
+    }
+}
+
 // An archive that exists from an earlier run does not count as made by this one: not when the
 // archiver fails on it, not when it ends with 0 and writes nothing.
 TEST_F(RunExternalArchiverTest, AnArchiveFromAnEarlierRunIsNotCreatedByThisOne) {
