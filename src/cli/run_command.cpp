@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "run/preflight_check.h"
 #include "run/run_driver.h"
 #include "system/systemd_service_manager.h"
+#include "util/ascii_case.h"
 
 #ifndef TARVELO_VERSION
 #define TARVELO_VERSION "0.0.0"
@@ -202,10 +202,7 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
     // A command word alone is a command without its parameter, not a profile name.
     std::vector<std::string> positional = options.positional;
     if (positional.size() == 1 && !platform::FileExists(positional[0])) {
-        std::string word = positional[0];
-        for (char& c : word) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
+        const std::string word = util::AsciiLower(positional[0]);
         if (word == "e" || word == "addtree") {
             positional.push_back("");
         }

@@ -1,7 +1,7 @@
 // Removes passwords from text on its way into the run log.
 #include "delivery/secret_filter.h"
 
-#include <cctype>
+#include "util/ascii_case.h"
 
 namespace tarvelo::delivery {
 
@@ -13,8 +13,7 @@ constexpr size_t kMinimumMaskedLength = 4;
 bool StartsWithWord(const std::string& line, size_t pos, const char* word) {
     size_t i = 0;
     for (; word[i] != '\0'; ++i) {
-        if (pos + i >= line.size() ||
-            std::toupper(static_cast<unsigned char>(line[pos + i])) != word[i]) {
+        if (pos + i >= line.size() || util::AsciiUpperChar(line[pos + i]) != word[i]) {
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include <locale>
 #include <set>
 
+#include "util/ascii_case.h"
 #include "util/path_utils.h"
 
 namespace tarvelo {
@@ -13,15 +14,6 @@ namespace {
 
 bool IsSelected(const std::vector<size_t>& selected, size_t index) {
     return std::find(selected.begin(), selected.end(), index) != selected.end();
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 const std::locale& UserLocale() {
@@ -145,8 +137,8 @@ std::array<int, 5> PreviewColumnWidths(int previewWidth) {
 }
 
 int CompareTextNoCase(const std::string& a, const std::string& b) {
-    std::string la = LowerAscii(a);
-    std::string lb = LowerAscii(b);
+    std::string la = util::AsciiLower(a);
+    std::string lb = util::AsciiLower(b);
     const auto& collate = std::use_facet<std::collate<char>>(UserLocale());
     return collate.compare(la.data(), la.data() + la.size(), lb.data(), lb.data() + lb.size());
 }

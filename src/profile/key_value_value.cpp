@@ -1,6 +1,8 @@
 // Text forms of KeyValueStore values: what Save writes and how Load recognises a value.
 #include "profile/key_value_value.h"
 
+#include "util/ascii_case.h"
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -106,13 +108,7 @@ bool LooksNumeric(const std::string& text, bool& hasSeparator) {
 }  // namespace
 
 std::string FoldKeyName(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return folded;
+    return util::AsciiUpper(name);
 }
 
 std::optional<int64_t> ParseDecimal(const std::string& text, int64_t low, int64_t high) {

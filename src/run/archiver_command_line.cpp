@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "run/archiver_masks.h"
+#include "util/ascii_case.h"
 #include "util/text_format.h"
 
 namespace tarvelo::run {
@@ -21,11 +22,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::string AsciiLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return text;
-}
+using util::AsciiLower;
 
 std::string WithDelimiter(const std::string& folder, char delimiter) {
     if (!folder.empty() && folder.back() == delimiter) {

@@ -1,6 +1,8 @@
 // RunLog: the run's log lines (plain, time-stamped, banners), their colours and the log file.
 #include "run/run_log.h"
 
+#include "util/ascii_case.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,21 +10,8 @@
 
 namespace tarvelo::run {
 
-namespace {
-
-std::string AsciiUpper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
 LogColour LogColourFor(const std::string& message) {
-    const std::string upper = AsciiUpper(message);
+    const std::string upper = util::AsciiUpper(message);
     if (upper.find("WARNING") != std::string::npos) {
         return LogColour::WhiteOnBlue;
     }

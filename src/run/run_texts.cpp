@@ -1,23 +1,14 @@
 // Texts and settings the run shares between its phases and the pre-flight check.
 #include "run/run_texts.h"
 
+#include "util/ascii_case.h"
+
 #include <cstdio>
 #include <ctime>
 
 namespace tarvelo::run {
 
-namespace {
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-}  // namespace
+using util::AsciiLower;
 
 ExternalArchiverSetting ExternalArchiverFor(const ProfileOptions& options,
                                             const Settings& settings) {

@@ -3,7 +3,7 @@
 
 #include <time.h>
 
-#include <cctype>
+#include "util/ascii_case.h"
 
 namespace tarvelo::util {
 
@@ -50,8 +50,7 @@ std::string Number(int value, int digits) {
 
 bool StartsWithNoCase(const std::string& text, size_t pos, const char* word) {
     for (size_t i = 0; word[i] != '\0'; ++i) {
-        if (pos + i >= text.size() ||
-            std::tolower(static_cast<unsigned char>(text[pos + i])) != word[i]) {
+        if (pos + i >= text.size() || AsciiLowerChar(text[pos + i]) != word[i]) {
             return false;
         }
     }
@@ -137,10 +136,9 @@ std::optional<std::string> FormatDateTime(const std::string& pattern, const Date
             i = close + 1;
             continue;
         }
-        const char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const char token = AsciiUpperChar(c);
         size_t count = 1;
-        while (i + count < pattern.size() &&
-               std::toupper(static_cast<unsigned char>(pattern[i + count])) == token) {
+        while (i + count < pattern.size() && AsciiUpperChar(pattern[i + count]) == token) {
             ++count;
         }
         size_t used = count;

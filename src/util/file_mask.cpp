@@ -1,15 +1,14 @@
 // File-name mask matching with "*" and "?".
 #include "util/file_mask.h"
 
-#include <cctype>
+#include "util/ascii_case.h"
 
 namespace tarvelo::util {
 
 namespace {
 
 bool SameLetter(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
+    return AsciiLowerChar(a) == AsciiLowerChar(b);
 }
 
 // Iterative wildcard match with one backtracking point (the last star), linear in practice.

@@ -1,17 +1,11 @@
 // Confining stored names to the destination folder.
 #include "zip/extract_path.h"
 
-#include <cctype>
+#include "util/ascii_case.h"
 
 namespace tarvelo::zip {
 
 namespace {
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool IsDelimiter(char c) {
     return c == '/' || c == '\\';
@@ -19,11 +13,11 @@ bool IsDelimiter(char c) {
 
 std::string WithoutListedPrefix(const std::string& folder,
                                 const std::vector<std::string>& relativePathList) {
-    std::string lowered = LowerAscii(folder);
+    std::string lowered = util::AsciiLower(folder);
     for (const std::string& prefix : relativePathList) {
         if (prefix.empty() || prefix.size() > folder.size())
             continue;
-        if (lowered.compare(0, prefix.size(), LowerAscii(prefix)) == 0) {
+        if (lowered.compare(0, prefix.size(), util::AsciiLower(prefix)) == 0) {
             return folder.substr(prefix.size());
         }
     }

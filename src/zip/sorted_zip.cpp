@@ -2,8 +2,8 @@
 #include "zip/sorted_zip.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "util/ascii_case.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -11,16 +11,7 @@ namespace tarvelo::zip {
 namespace {
 
 int CompareText(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return util::CompareTextAscii(a, b);
 }
 
 template <typename T>
@@ -42,10 +33,7 @@ TSortedZip::TSortedZip(TZipSortMode mode, bool refuseDuplicates)
     : mode_(mode), refuseDuplicates_(refuseDuplicates) {}
 
 std::string TSortedZip::NameKey(const std::string& fullName) {
-    std::string key = fullName;
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
+    return util::AsciiLower(fullName);
 }
 
 int TSortedZip::Compare(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b) {

@@ -1,15 +1,16 @@
 // Mask matching with stars, single-character wildcards and character sets.
 #include "zip/zip_mask.h"
 
-#include <cctype>
 #include <vector>
+
+#include "util/ascii_case.h"
 
 namespace tarvelo::zip {
 
 namespace {
 
 char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return util::AsciiLowerChar(c);
 }
 
 // Matches one character against the set that starts after "<" at mask[i]; returns the index

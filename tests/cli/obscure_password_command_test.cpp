@@ -25,11 +25,6 @@ class ObscurePasswordCommandTest : public TempDirTest {
     void SetUp() override {
         settings = tmp / "settings.kvs";
         WriteFile(settings, "[Application]\r\n");
-        std::string errors;
-        CommandResult probe = Obscure("x\n", "--obscure-password -", &errors);
-        if (errors.find("Unknown option --obscure-password") != std::string::npos) {
-            GTEST_SKIP() << "tarvelo-run does not dispatch --obscure-password yet";
-        }
     }
     std::string settings;
 };

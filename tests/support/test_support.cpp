@@ -33,7 +33,9 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDir::operator/(const std::string& relative) const {
+    return path_ + "/" + relative;
+}
 
 void WriteFile(const std::string& path, const std::string& content) {
     fs::path p(path);
@@ -102,7 +104,9 @@ bool HaveProgram(const std::string& name) {
     return RunShell("command -v " + ShellQuote(name) + " >/dev/null").exitCode == 0;
 }
 
-std::string SystemPython() { return "/usr/bin/python3"; }
+std::string SystemPython() {
+    return "/usr/bin/python3";
+}
 
 std::string SevenZipProgram() {
     if (HaveProgram("7zz")) {

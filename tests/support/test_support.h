@@ -11,7 +11,7 @@ namespace tarvelo::test {
 
 // A fresh folder under the system temporary folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,13 +21,13 @@ public:
     // path() + "/" + relative
     std::string operator/(const std::string& relative) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // A test fixture that owns a TempDir.
 class TempDirTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
 };
 

@@ -41,9 +41,7 @@ TEST(PasswordObscuringTest, TheClockMakesEachTextDifferent) {
 // The stored form is Blowfish-CBC with a zero start over (clock block, password blocks), with
 // each 32-bit half byte-swapped; OpenSSL's Blowfish and Python's MD5 compute it independently.
 TEST(PasswordObscuringTest, MatchesAnIndependentComputation) {
-    if (!test::HaveProgram("openssl")) {
-        GTEST_SKIP() << "openssl is not installed";
-    }
+    ASSERT_TRUE(test::HaveProgram("openssl")) << "scripts/install-deps.sh installs openssl";
     const std::string script = R"PY(
 import base64, hashlib, struct, subprocess, sys
 phrase, password = sys.argv[1].encode(), sys.argv[2].encode()
@@ -61,13 +59,12 @@ sys.stdout.write(base64.b64encode(swap(out)).decode())
     const std::string scriptPath = tmp / "bf_reference.py";
     test::WriteFile(scriptPath, script);
     for (const char* password : {"", "abc", "exactly8", "a longer pass phrase!"}) {
-        auto reference =
-            test::RunShell(test::ShellQuote(test::SystemPython()) + " " + testing::TempDir() +
-                           "/tarvelo_bf_reference.py " + test::ShellQuote(kDefaultPassPhrase) +
-                           " " + test::ShellQuote(password));
-        if (reference.exitCode != 0) {
-            GTEST_SKIP() << "OpenSSL without Blowfish: " << reference.output;
-        }
+        auto reference = test::RunShell(
+            test::ShellQuote(test::SystemPython()) + " " + test::ShellQuote(scriptPath) + " " +
+            test::ShellQuote(kDefaultPassPhrase) + " " + test::ShellQuote(password));
+        // OpenSSL 3 keeps Blowfish in its legacy provider, which Debian's libssl3 ships: a
+        // failure here is a fault of the reference, not a reason to skip the comparison.
+        ASSERT_EQ(reference.exitCode, 0) << reference.output;
         EXPECT_EQ(reference.output,
                   ObscurePassword(password, kDefaultPassPhrase, FixedClock(0x11223344, 0x55667788)))
             << password;
