@@ -33,19 +33,34 @@ void RunDriver::WriteFolderHeader(const FolderEntry& entry, const std::string& a
 }
 
 void RunDriver::CompressOneFolder(FolderEntry& entry, const std::string& archivePath) {
-    if (profile_.Options.ArchiveFormat == kFormatBuiltInZip) {
+    const bool builtIn = profile_.Options.ArchiveFormat == kFormatBuiltInZip;
+    // A folder that is not there is an error of the run, whichever archiver: an archive made
+    // of nothing would pass for a backup. An archive of an earlier run is left as it is.
+    if (!platform::FolderExists(entry.Folder)) {
+        WriteFolderHeader(entry, archivePath, builtIn ? entry.Attributes : "N/A");
+        log_.LogLine("[Error] Source folder \"" + entry.Folder + "\" does not exist");
+        ++state_.ErrorCount;
+        ++state_.FolderNumber;
+        if (builtIn) {
+            entry.LastSuccess = "Error";
+            SaveFoldersAfterArchive();
+        }
+        return;
+    }
+    if (builtIn) {
         CompressBuiltIn(entry, archivePath);
     } else {
         CompressExternal(entry, archivePath);
     }
 }
 
+void RunDriver::NoteArchiveCreated(const std::string& archivePath) {
+    state_.AddCreatedArchive(archivePath);
+    archiveCreated_ = true;
+}
+
 void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archivePath) {
     WriteFolderHeader(entry, archivePath, "N/A");
-    if (!platform::FolderExists(entry.Folder)) {
-        log_.LogLine("[Warning] Source folder does not exist)");
-        return;
-    }
     host_.ShowFolder(entry.Folder, archivePath);
     host_.ShowStatus("N/A");
     host_.ShowCounter("N/A");
@@ -78,9 +93,12 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
         return;
     }
     log_.LogLine("Return code: " + std::to_string(result.exitCode));
+    // Any exit code but 0 (a warning too, such as a file it could not read) leaves the
+    // archive short of something the folder holds.
+    archiveIncomplete_ = archiveIncomplete_ || result.exitCode != 0;
     if (platform::FileExists(archivePath)) {
         log_.LogLine("Archive successfully created");
-        state_.AddCreatedArchive(archivePath);
+        NoteArchiveCreated(archivePath);
     } else {
         log_.LogLine("[Error] Archive does not exist");
         ++state_.ErrorCount;
