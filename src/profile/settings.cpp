@@ -139,6 +139,8 @@ bool SettingsFile::Load(const std::string& path) {
     v.SMTPPassword = RevealStoredPassword(storedPassword);
     v.SMTPPasswordNotStored = !IsStoredPassword(storedPassword);
     v.SMTPEMail = s.ReadText("SMTPEMail", "");
+    v.SMTPUseTLS = s.ReadBoolean("SMTPUseTLS", d.SMTPUseTLS);
+    v.FTPUseTLS = s.ReadBoolean("FTPUseTLS", d.FTPUseTLS);
 
     v.SuccessSound = s.ReadText("SuccessSound", "");
     v.FailSound = s.ReadText("FailSound", "");
@@ -220,6 +222,8 @@ void SettingsFile::WritePreferences() {
     s.WriteText("SMTPUser", v.SMTPUser);
     s.WriteText("SMTPPassword", ObscureStoredPassword(v.SMTPPassword));
     s.WriteText("SMTPEMail", v.SMTPEMail);
+    s.WriteBoolean("SMTPUseTLS", v.SMTPUseTLS);
+    s.WriteBoolean("FTPUseTLS", v.FTPUseTLS);
     s.WriteText("SuccessSound", v.SuccessSound);
     s.WriteText("FailSound", v.FailSound);
     s.WriteBoolean("SaveLogs", v.SaveLogs);

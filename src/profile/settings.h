@@ -33,6 +33,10 @@ struct Settings {
     std::string SMTPPassword;            // in clear in memory; stored obscured
     bool SMTPPasswordNotStored = false;  // the file held it in clear: SMTPPassword is empty
     std::string SMTPEMail;
+    // TLS when the server offers it, and a failure when its certificate cannot be trusted;
+    // off: plain FTP / SMTP for an old server (passwords then travel in clear).
+    bool SMTPUseTLS = true;
+    bool FTPUseTLS = true;
 
     // Run results and logs
     std::string SuccessSound;

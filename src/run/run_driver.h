@@ -77,6 +77,7 @@ class RunDriver {
     void CompressExternal(FolderEntry& entry, const std::string& archivePath);
     // The archive of the current entry was created: it joins CreatedArchives.
     void NoteArchiveCreated(const std::string& archivePath);
+    void RemoveUnfinishedArchive(const std::string& archivePath, bool existedBefore, bool written);
 
     // builtin_zip.cpp
     void CompressBuiltIn(FolderEntry& entry, const std::string& archivePath);
