@@ -25,6 +25,8 @@ class TerminalHost : public run::RunHost {
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     bool AskYesNo(const std::string& question, bool defaultYes) override;
+    // Counting down with standard input not a terminal: no one can answer.
+    bool AnswersByDefault() const override { return unattended_; }
 
     // The profile this host owns: what the run changes in its copy is applied to it, and its
     // entries are saved after each finished entry.
@@ -62,6 +64,7 @@ class TerminalHost : public run::RunHost {
     std::FILE* err_;
     bool colours_ = false;
     bool progressBar_ = false;
+    bool unattended_ = false;
     bool barShown_ = false;
     int questionSeconds_ = run::kQuestionTimeoutSeconds;
 
