@@ -2,6 +2,7 @@
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
 # the empty window, the folder page with the example profile, the folder options dialog, and the
 # progress page during and after a run. Output: docs/screenshots/ (or $SHOT_DIR).
+# TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +11,13 @@ bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
 SHOTS=${SHOT_DIR:-docs/screenshots}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF \
-      -DTARVELO_WERROR=OFF >/dev/null
-cmake --build "$BUILD" --target tarvelo -j "$JOBS"
+if [[ -z "${TARVELO_BIN:-}" ]]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF \
+        -DTARVELO_WERROR=OFF >/dev/null
+  cmake --build "$BUILD" --target tarvelo -j "$JOBS"
+fi
+BIN=$(realpath "${TARVELO_BIN:-$BUILD/tarvelo}")
+mkdir -p "$BUILD"
 
 WORK="$(cd "$BUILD" && pwd)/screenshots"
 DATA="$(pwd)/examples/data"
@@ -67,7 +72,7 @@ trap cleanup EXIT
 sleep 1
 
 start_window() {
-  "$BUILD/tarvelo" --settings "$WORK/settings.kvs" "$@" >/dev/null 2>&1 &
+  "$BIN" --settings "$WORK/settings.kvs" "$@" >/dev/null 2>&1 &
   APP=$!
   WIN=$(xdotool search --sync --onlyvisible --pid "$APP" --name "Tarvelo" | head -1)
   xdotool windowactivate --sync "$WIN" 2>/dev/null || true
