@@ -94,7 +94,7 @@ close_window() {
 # The list's first row, relative to the window: right of the explorer pane, below the header.
 click_first_row() {
   eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  xdotool mousemove --window "$WIN" $((WIDTH / 4 + 120)) 150 click 1
+  xdotool mousemove --window "$WIN" $((WIDTH / 4 + 120)) 118 click 1
 }
 
 echo "Screenshots:"

@@ -68,6 +68,9 @@ ExplorerPane::ExplorerPane(QWidget* parent)
                 ShowFilesOf(path);
                 Q_EMIT folderSelected(path);
             });
+    // The model reads folders in the background: bring the selection into view once its
+    // folder has been read.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, &ExplorerPane::ShowSelection);
     SetViewStyle(ViewStyle::LargeIcons);
 }
 
@@ -89,6 +92,17 @@ bool ExplorerPane::SelectFolder(const QString& path) {
     tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     tree_->expand(index);
     return true;
+}
+
+void ExplorerPane::ShowSelection() {
+    const QModelIndex current = tree_->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    for (QModelIndex parent = current.parent(); parent.isValid(); parent = parent.parent()) {
+        tree_->expand(parent);
+    }
+    tree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void ExplorerPane::FocusTree() {

@@ -25,6 +25,8 @@ class ExplorerPane : public QWidget {
     // Selects `path` in the tree and shows it; false when it is not a folder.
     bool SelectFolder(const QString& path);
     void FocusTree();
+    // Scrolls the tree to the selected folder, opening its parents.
+    void ShowSelection();
 
     void SetViewStyle(ViewStyle style);
     ViewStyle Style() const { return style_; }

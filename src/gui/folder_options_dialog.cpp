@@ -91,9 +91,9 @@ FolderOptionsDialog::FolderOptionsDialog(const FolderEntry& entry, FolderChooser
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("Folder:"), folderName_);
     form->addRow(QStringLiteral("I&nclude mask:"), include_);
-    form->addRow(QStringLiteral("E&xclude mask:"), excludeRow);
+    form->addRow(QStringLiteral("Exclude mask:"), excludeRow);
     form->addRow(QStringLiteral("&Archive name:"), archiveName_);
-    form->addRow(QStringLiteral("&Destination folder:"), destinationRow);
+    form->addRow(QStringLiteral("Destination folder:"), destinationRow);
 
     const char* titles[4] = {"Read-only", "Hidden", "System", "Archive"};
     const char* names[4] = {"rgReadOnly", "rgHidden", "rgSystem", "rgArchive"};

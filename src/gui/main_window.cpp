@@ -253,6 +253,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
     shown_ = true;
     RestoreLayout();
+    // Once laid out, the tree can scroll to the folder it starts in.
+    QTimer::singleShot(300, folderPage_->Explorer(), &ExplorerPane::ShowSelection);
     if (!settingsError_.isEmpty()) {
         ShowError(this, settingsError_);
     }
