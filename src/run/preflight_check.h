@@ -7,7 +7,7 @@
 
 #include "profile/profile.h"
 #include "profile/settings.h"
-#include "run/service_manager.h"
+#include "system/service_manager.h"
 
 namespace tarvelo::run {
 
@@ -16,6 +16,6 @@ namespace tarvelo::run {
 // destination and log folders that exist or can be created and are writable, and complete SMTP
 // and FTP settings, and, with `services`, services to stop that are known to service control.
 std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
-                                        ServiceManager* services = nullptr);
+                                        system::ServiceManager* services = nullptr);
 
 }  // namespace tarvelo::run

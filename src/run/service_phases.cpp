@@ -24,8 +24,8 @@ const std::string* FindIgnoringCase(const std::vector<std::string>& list, const 
 
 // Without a reachable service manager nothing can be stopped; say so once instead of
 // reporting every service as "already stopped".
-bool ReportUnavailable(ServiceManager& services, const std::vector<std::string>& list, RunLog& log,
-                       const char* what) {
+bool ReportUnavailable(system::ServiceManager& services, const std::vector<std::string>& list,
+                       RunLog& log, const char* what) {
     if (list.empty() || services.Available()) {
         return false;
     }
@@ -37,7 +37,7 @@ bool ReportUnavailable(ServiceManager& services, const std::vector<std::string>&
 
 }  // namespace
 
-void StopServicesPhase(ServiceManager& services, const std::vector<std::string>& stopList,
+void StopServicesPhase(system::ServiceManager& services, const std::vector<std::string>& stopList,
                        RunLog& log, RunHost& host, std::vector<std::string>& stoppedServices,
                        int& errorCount) {
     stoppedServices.clear();
@@ -77,7 +77,8 @@ void StopServicesPhase(ServiceManager& services, const std::vector<std::string>&
     host.SetStopEnabled(true);
 }
 
-void RestartServicesPhase(ServiceManager& services, const std::vector<std::string>& restartSequence,
+void RestartServicesPhase(system::ServiceManager& services,
+                          const std::vector<std::string>& restartSequence,
                           const std::vector<std::string>& stoppedServices, RunLog& log,
                           RunHost& host, int& errorCount) {
     host.SetStopEnabled(false);
