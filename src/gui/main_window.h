@@ -18,7 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
-namespace tarvelo::run {
+namespace tarvelo::system {
 class ServiceManager;
 }
 
@@ -152,7 +152,7 @@ class MainWindow : public QMainWindow {
     SettingsFile settings_;
     QString settingsError_;
     Profile profile_;
-    std::unique_ptr<run::ServiceManager> services_;
+    std::unique_ptr<system::ServiceManager> services_;
     FolderModel* model_ = nullptr;
     MainActions* actions_ = nullptr;
     QStackedWidget* pages_ = nullptr;

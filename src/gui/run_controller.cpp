@@ -4,13 +4,15 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "delivery/curl_delivery_service.h"
+#include "delivery/curl_ftp_client.h"
+#include "delivery/curl_mail_sender.h"
 #include "gui/gui_run_host.h"
+#include "run/delivery_service.h"
 #include "run/run_driver.h"
 
 namespace tarvelo::gui {
 
-RunController::RunController(QWidget* boxParent, run::ServiceManager* services, QObject* parent)
+RunController::RunController(QWidget* boxParent, system::ServiceManager* services, QObject* parent)
     : QObject(parent), host_(std::make_unique<GuiRunHost>(boxParent)), services_(services) {}
 
 RunController::~RunController() {
@@ -40,7 +42,9 @@ bool RunController::Start(const Profile& profile, const Settings& settings,
     logFilePath_.clear();
     const ProfileOptions& o = runProfile_.Options;
     if (delivery_ == nullptr && (o.SendEMail || o.MailArchives || o.UploadToFTP)) {
-        delivery_ = std::make_unique<delivery::CurlDeliveryService>();
+        delivery_ =
+            std::make_unique<run::DeliveryService>(std::make_unique<delivery::CurlFtpClient>(),
+                                                   std::make_unique<delivery::CurlMailSender>());
     }
     busy_ = true;
     thread_ = std::thread([this] { Work(); });

@@ -17,8 +17,11 @@ class QWidget;
 namespace tarvelo::run {
 class DeliveryService;
 class RunDriver;
-class ServiceManager;
 }  // namespace tarvelo::run
+
+namespace tarvelo::system {
+class ServiceManager;
+}
 
 namespace tarvelo::gui {
 
@@ -27,7 +30,7 @@ class GuiRunHost;
 class RunController : public QObject {
     Q_OBJECT
   public:
-    RunController(QWidget* boxParent, run::ServiceManager* services, QObject* parent);
+    RunController(QWidget* boxParent, system::ServiceManager* services, QObject* parent);
     ~RunController() override;
 
     GuiRunHost* Host() const { return host_.get(); }
@@ -55,7 +58,7 @@ class RunController : public QObject {
     void Join();
 
     std::unique_ptr<GuiRunHost> host_;
-    run::ServiceManager* services_;
+    system::ServiceManager* services_;
     std::unique_ptr<run::DeliveryService> delivery_;
     std::thread thread_;
     std::mutex driverMutex_;
