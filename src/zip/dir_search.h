@@ -17,23 +17,26 @@ class TDirSearch {
     // delimiter (only when searching subfolders). May raise to stop the walk.
     using Visitor = std::function<void(const std::string& path, const platform::FileInfo& info)>;
 
-    TDirSearch(uint32_t attributeMask, const Visitor& visitor)
-        : attributeMask_(attributeMask), visitor_(visitor) {}
+    // Called for a folder that cannot be listed (its full path with a trailing delimiter, and the
+    // system's reason), so that nothing below it is left out silently.
+    using Problem = std::function<void(const std::string& path, const std::string& reason)>;
 
-    // Walks `folder` (which may hold wildcard components that select subfolders to descend
-    // into) and reports files matching `mask`, descending into every subfolder when
-    // `subfolders`. Items come in the order the file system lists them.
+    TDirSearch(uint32_t attributeMask, const Visitor& visitor, const Problem& problem)
+        : attributeMask_(attributeMask), visitor_(visitor), problem_(problem) {}
+
+    // Walks `folder` (taken literally: wildcard characters in it are part of folder names) and
+    // reports files matching `mask`, descending into every subfolder when `subfolders`. Items
+    // come in the order the file system lists them.
     void Walk(const std::string& folder, const std::string& mask, bool subfolders);
 
   private:
     void WalkFolder(const std::string& folder, const std::string& mask, bool subfolders);
     void WalkFolder(const std::string& folder, const std::string& real, const std::string& mask,
                     bool subfolders);
-    void Expand(const std::string& base, const std::vector<std::string>& parts, size_t index,
-                const std::string& mask, bool subfolders);
 
     uint32_t attributeMask_;
     const Visitor& visitor_;
+    const Problem& problem_;
     std::set<std::string> active_;  // resolved folders on the current walk path
 };
 
