@@ -94,23 +94,24 @@ void RunDriver::ConnectZipEvents() {
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
         log_.LogLine("[Error] Verification failed");
     };
-    z.OnSourceSkipped = [this](zip::TZipWriter&, const std::string& name, const std::string& reason,
-                               bool error) {
-        if (error) {
-            log_.LogLine("[Error] " + name + " " + reason);
-            ++state_.ErrorCount;
-            ++zipErrorCount_;
-        } else {
-            log_.LogLine("[Warning] Passed over " + name + ": " + reason);
-        }
+    z.OnSourceSkipped = [this](zip::TZipWriter&, const std::string& name,
+                               const std::string& reason) {
+        log_.LogLine("[Warning] Passed over " + name + ": " + reason);
     };
     z.OnSkippingFile = [this](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                               int, bool& retry) {
         retry = false;
         if (reason == zip::TSkipReason::srFileOpenError) {
-            log_.LogLine("[Error] Skipped file in use " + name);
+            // A folder the walk could not list arrives with its trailing delimiter.
+            log_.LogLine(!name.empty() && name.back() == '/'
+                             ? "[Error] Unable to read folder " + name
+                             : "[Error] Skipped file in use " + name);
             ++state_.ErrorCount;
+            archiveIncomplete_ = true;
         }
+    };
+    z.OnNoSuchFile = [this](zip::TZipWriter&, const std::string&) {
+        archiveIncomplete_ = true;  // gone between listing and reading
     };
 }
 
@@ -221,7 +222,7 @@ void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePa
     } else {
         entry.LastSuccess = DefaultDateTimeText(Now());
         log_.LogLine("Archive successfully created");
-        state_.AddCreatedArchive(archivePath);
+        NoteArchiveCreated(archivePath);
         if (incremental_) {
             ClearArchiveAttributes(archivedFiles_);
         }

@@ -1,7 +1,6 @@
 // The folder walk: listing levels depth first, mask matching, folders that cannot be read.
 #include "zip/dir_search.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -36,13 +35,12 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
                             const std::string& mask, bool subfolders) {
     std::vector<platform::FileInfo> items;
     uint32_t mask32 = attributeMask_ | platform::faDirectory;
-    std::string prefix = WithDelimiter(folder);
     if (!platform::ListDirectory(folder, mask32, items)) {
-        const int err = errno;
-        if (problem_)
-            problem_(prefix, "cannot be read: " + std::generic_category().message(err));
+        if (unreadable_)
+            unreadable_(WithDelimiter(folder));
         return;
     }
+    std::string prefix = WithDelimiter(folder);
     for (const auto& item : items) {
         if (item.name == "." || item.name == "..")
             continue;
@@ -58,8 +56,8 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
                 std::error_code ec;
                 childReal = std::filesystem::canonical(path, ec).string();
                 if (ec) {
-                    if (problem_)
-                        problem_(path + kNativeDelimiter, "cannot be followed: " + ec.message());
+                    if (unreadable_)
+                        unreadable_(path + kNativeDelimiter);
                     continue;
                 }
             }

@@ -17,12 +17,12 @@ class TDirSearch {
     // delimiter (only when searching subfolders). May raise to stop the walk.
     using Visitor = std::function<void(const std::string& path, const platform::FileInfo& info)>;
 
-    // Called for a folder that cannot be listed (its full path with a trailing delimiter, and the
-    // system's reason), so that nothing below it is left out silently.
-    using Problem = std::function<void(const std::string& path, const std::string& reason)>;
+    // Called with a folder's path (with a trailing delimiter) that could not be listed, so that
+    // what it holds is not left out silently.
+    using Unreadable = std::function<void(const std::string& folder)>;
 
-    TDirSearch(uint32_t attributeMask, const Visitor& visitor, const Problem& problem)
-        : attributeMask_(attributeMask), visitor_(visitor), problem_(problem) {}
+    TDirSearch(uint32_t attributeMask, const Visitor& visitor, Unreadable unreadable = nullptr)
+        : attributeMask_(attributeMask), visitor_(visitor), unreadable_(std::move(unreadable)) {}
 
     // Walks `folder` (taken literally: wildcard characters in it are part of folder names) and
     // reports files matching `mask`, descending into every subfolder when `subfolders`. Items
@@ -36,7 +36,7 @@ class TDirSearch {
 
     uint32_t attributeMask_;
     const Visitor& visitor_;
-    const Problem& problem_;
+    Unreadable unreadable_;
     std::set<std::string> active_;  // resolved folders on the current walk path
 };
 

@@ -63,16 +63,13 @@ void TZipWriter::FireSkipping(TSkipReason reason, const std::string& name) {
     OnSkippingFile(*this, reason, name, -1, retry);
 }
 
-void TZipWriter::FireSourceSkipped(const std::string& name, const std::string& reason, bool error) {
-    if (OnSourceSkipped)
-        OnSourceSkipped(*this, name, reason, error);
-}
-
 bool TZipWriter::PassOverSpecial(const std::string& path, const platform::FileInfo& info) {
     if (!info.IsSpecial())
         return false;
-    FireSourceSkipped(path, "not a regular file (" + platform::SpecialKindName(info.mode) + ")",
-                      false);
+    if (OnSourceSkipped) {
+        OnSourceSkipped(*this, path,
+                        "not a regular file (" + platform::SpecialKindName(info.mode) + ")");
+    }
     return true;
 }
 

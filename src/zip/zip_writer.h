@@ -67,11 +67,10 @@ class TZipWriter : public TZipReader {
     // ---- Events (in the order a run fires them) -----------------------------------------
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnRecursingFile;
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;
-    // A file or folder that selection cannot take: a folder that cannot be listed (IsError, with
-    // the system's reason), or an item that is not a regular file or folder - a named pipe,
-    // socket or device, which is never opened (IsError false, Reason names its kind).
-    std::function<void(TZipWriter& Sender, const std::string& FName, const std::string& Reason,
-                       bool IsError)>
+    // An item that is neither a regular file nor a folder - a named pipe, socket or device - is
+    // passed over and never opened; Reason names its kind. (A folder that cannot be listed is
+    // reported through OnSkippingFile with srFileOpenError and a trailing delimiter.)
+    std::function<void(TZipWriter& Sender, const std::string& FName, const std::string& Reason)>
         OnSourceSkipped;
     // EndCentralRecord is passed as null and a value put there is not used.
     std::function<void(TZipWriter& Sender, int NumFiles, uint64_t TotalBytes,
@@ -126,7 +125,7 @@ class TZipWriter : public TZipReader {
     bool IsExcluded(const std::string& path) const;
     // Reports an item that is neither a regular file nor a folder; true when `info` is one.
     bool PassOverSpecial(const std::string& path, const platform::FileInfo& info);
-    void FireSourceSkipped(const std::string& name, const std::string& reason, bool error);
+
     bool FreshenHasEntry(const std::string& path) const;
 
     // Writing.

@@ -212,9 +212,9 @@ TEST_F(ZipFaultTest, UnreadableFoldersAreNamedAndPathsPastPathMaxAreTaken) {
         w.SetRelativePaths(true);
         w.FilesList = {"*.*"};
         std::string problems;
-        w.OnSourceSkipped = [&](TZipWriter&, const std::string& n, const std::string& why,
-                                bool error) {
-            problems += (error ? "E " : "W ") + n + " " + why + "\n";
+        w.OnSkippingFile = [&](TZipReader&, TSkipReason r, const std::string& n, int, bool&) {
+            if (r == TSkipReason::srFileOpenError)
+                problems += "E " + n + "\n";
         };
         w.Zip();
         WriteFile(reportFile, problems);
@@ -223,9 +223,7 @@ TEST_F(ZipFaultTest, UnreadableFoldersAreNamedAndPathsPastPathMaxAreTaken) {
     chmod((src + "/locked").c_str(), 0755);
     ASSERT_EQ(status, 0);
     const std::string problems = ReadFile(reportFile);
-    EXPECT_NE(problems.find("E " + src + "/locked/ cannot be read: Permission denied"),
-              std::string::npos)
-        << problems;
+    EXPECT_EQ(problems, "E " + src + "/locked/\n");
     // A path past PATH_MAX is opened piece by piece: the deep file is stored with its bytes.
     TZipReader r;
     r.SetZipName(archive);

@@ -523,8 +523,8 @@ TEST_F(ZipWriterTest, LinuxNamesModesAndSpecialFilesReachEveryPeerIntact) {
     TZipWriter w;
     ConfigureTree(w, src(), archive);
     std::vector<std::string> passedOver;
-    w.OnSourceSkipped = [&](TZipWriter&, const std::string& name, const std::string&, bool error) {
-        EXPECT_FALSE(error) << name;
+    w.OnSourceSkipped = [&](TZipWriter&, const std::string& name, const std::string& why) {
+        EXPECT_EQ(why, "not a regular file (named pipe)");
         passedOver.push_back(name);
     };
     ASSERT_EQ(w.Zip(), 15);  // 10 files, 4 folders with wildcard characters, "sub"
