@@ -270,8 +270,12 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
             modes.NameMode = command.Options.NameMode;
             modes.Destination = command.Options.DestinationPath;
             modes.Mode = command.Options.DestinationMode;
+            // A /dest: on the command line already names the destination: no window to ask.
+            const DestinationChoice choice = modes.Mode == kDestinationLastChosen
+                                                 ? DestinationChoice::Default
+                                                 : DestinationChoice::SourceFolder;
             const int added = AddAllSubFoldersOf(
-                profile, command.Options.Folder, DestinationChoice::Default, settings,
+                profile, command.Options.Folder, choice, settings,
                 [](const std::vector<std::string>&) {
                     std::fprintf(stderr,
                                  "tarvelo-run: the settings ask for a destination folder in a "
