@@ -41,9 +41,11 @@ struct Options {
 std::atomic<run::RunDriver*> activeDriver{nullptr};
 std::atomic<int> interrupts{0};
 
-// First Ctrl-C: the Stop command; the second ends the program at once.
+// First Ctrl-C, SIGTERM or SIGHUP: the Stop command; the second ends the program at once,
+// removing the temporary archive being written.
 extern "C" void OnInterrupt(int) {
     if (interrupts.fetch_add(1) > 0) {
+        platform::RemoveTrackedTempFiles();
         _exit(130);
     }
     static const char note[] = "\nStopping after the current step (Ctrl-C again ends at once)\n";
@@ -61,6 +63,7 @@ void InstallInterruptHandler() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
