@@ -19,8 +19,8 @@
 #include "run/run_host.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
-#include "run/service_manager.h"
 #include "run/start_result.h"
+#include "system/service_manager.h"
 
 namespace tarvelo::zip {
 class TZipWriter;
@@ -36,7 +36,7 @@ struct RunEnvironment {
     const Profile* profile = nullptr;
     const Settings* settings = nullptr;
     RunHost* host = nullptr;
-    ServiceManager* services = nullptr;
+    system::ServiceManager* services = nullptr;
     DeliveryService* delivery = nullptr;
     std::string programVersion;
     std::string runMode;               // "", "x" (profile) or "addtree"
@@ -136,7 +136,7 @@ class RunDriver {
     std::string ExpandDestination(const std::string& destination) const;
 
     RunEnvironment env_;
-    ServiceManager* services_ = nullptr;
+    system::ServiceManager* services_ = nullptr;
     Profile profile_;
     const Settings& settings_;
     RunHost& host_;

@@ -1,0 +1,135 @@
+// The list of saved FTP sites of the application settings, kept in name order.
+#include "profile/ftp_site_table.h"
+
+#include <algorithm>
+
+#include "profile/key_value_store.h"
+#include "profile/settings.h"
+#include "profile/stored_password.h"
+
+namespace tarvelo {
+
+namespace {
+
+// The store is used from one section; the caller's section is put back afterwards.
+class SectionScope {
+  public:
+    SectionScope(KeyValueStore& store, const std::string& section)
+        : store_(store), previous_(store.Section()) {
+        store_.SetSection(section);
+    }
+    ~SectionScope() { store_.SetSection(previous_); }
+
+  private:
+    KeyValueStore& store_;
+    std::string previous_;
+};
+
+const char* const kSiteKeys[] = {"FTPSiteName",     "FTPSiteHost",     "FTPSitePort",
+                                 "FTPSiteUserName", "FTPSitePassword", "FTPSiteRemoteDir"};
+
+}  // namespace
+
+void FtpSiteTable::Sort() {
+    std::stable_sort(sites_.begin(), sites_.end(),
+                     [](const FtpSite& a, const FtpSite& b) { return a.name < b.name; });
+}
+
+int FtpSiteTable::NewRecord() {
+    FtpSite site;
+    site.name = "FTP site " + std::to_string(sites_.size() + 1);
+    site.port = 21;
+    site.remotedir = "/";
+    return Append(std::move(site));
+}
+
+int FtpSiteTable::Append(FtpSite site) {
+    site.id = nextId_++;
+    const int id = site.id;
+    sites_.push_back(std::move(site));
+    Sort();
+    return id;
+}
+
+bool FtpSiteTable::Update(const FtpSite& site) {
+    auto it = std::find_if(sites_.begin(), sites_.end(),
+                           [&](const FtpSite& s) { return s.id == site.id; });
+    if (it == sites_.end()) {
+        return false;
+    }
+    *it = site;
+    Sort();
+    return true;
+}
+
+bool FtpSiteTable::Remove(int id) {
+    auto it =
+        std::find_if(sites_.begin(), sites_.end(), [&](const FtpSite& s) { return s.id == id; });
+    if (it == sites_.end()) {
+        return false;
+    }
+    sites_.erase(it);
+    return true;
+}
+
+void FtpSiteTable::Clear() {
+    sites_.clear();
+}
+
+const FtpSite* FtpSiteTable::Find(int id) const {
+    for (const auto& site : sites_) {
+        if (site.id == id) {
+            return &site;
+        }
+    }
+    return nullptr;
+}
+
+const FtpSite* FtpSiteTable::FindByName(const std::string& name) const {
+    for (const auto& site : sites_) {
+        if (site.name == name) {
+            return &site;
+        }
+    }
+    return nullptr;
+}
+
+void FtpSiteTable::Load(KeyValueStore& store) {
+    SectionScope scope(store, kApplicationSection);
+    Clear();
+    const int count = store.ReadInteger("FTPSites", 0);
+    for (int n = 1; n <= count; ++n) {
+        const std::string k = std::to_string(n);
+        FtpSite site;
+        site.name = store.ReadText("FTPSiteName" + k, "");
+        site.host = store.ReadText("FTPSiteHost" + k, "");
+        site.port = store.ReadInteger("FTPSitePort" + k, 21);
+        site.username = store.ReadText("FTPSiteUserName" + k, "");
+        site.password = RevealStoredPassword(store.ReadText("FTPSitePassword" + k, ""));
+        site.remotedir = store.ReadText("FTPSiteRemoteDir" + k, "");
+        Append(std::move(site));
+    }
+}
+
+void FtpSiteTable::Save(KeyValueStore& store) const {
+    SectionScope scope(store, kApplicationSection);
+    const int previous = store.ReadInteger("FTPSites", 0);
+    store.WriteInteger("FTPSites", static_cast<int32_t>(sites_.size()));
+    int n = 0;
+    for (const auto& site : sites_) {
+        const std::string k = std::to_string(++n);
+        store.WriteText("FTPSiteName" + k, site.name);
+        store.WriteText("FTPSiteHost" + k, site.host);
+        store.WriteInteger("FTPSitePort" + k, site.port);
+        store.WriteText("FTPSiteUserName" + k, site.username);
+        store.WriteText("FTPSitePassword" + k, ObscureStoredPassword(site.password));
+        store.WriteText("FTPSiteRemoteDir" + k, site.remotedir);
+    }
+    for (int m = n + 1; m <= previous; ++m) {
+        for (const char* key : kSiteKeys) {
+            store.DeleteKey(key + std::to_string(m));
+        }
+    }
+}
+
+}  // namespace tarvelo
