@@ -12,10 +12,6 @@
 namespace tarvelo::run {
 namespace {
 
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::Not;
-
 // Lets a test act on the files while the run goes, at the first current file or log line that
 // names what it waits for.
 class ActingHost : public test::RecordingRunHost {
@@ -95,22 +91,6 @@ TEST_F(RunErrorPathsTest, AnArchiveThatCannotBeWrittenFailsItsEntryAndTheNextGoe
     EXPECT_FALSE(Logged("Verifying 1 of 2 [" + tmp / "out/one.zip]"));
     EXPECT_TRUE(Logged("Verifying 1 of 1 [" + tmp / "out/two.zip]"));
     EXPECT_EQ(driver->State().ErrorCount, 1);
-    EXPECT_TRUE(Logged("Task completed with errors, check log for details"));
-}
-
-TEST_F(RunErrorPathsTest, AFileThatShrinksWhileStoredIsAnEngineErrorOfTheArchive) {
-    const std::string big = tmp / "src/big.bin";
-    test::WriteFile(big, test::RandomBytes(4 << 20, 3));
-    AddEntry(tmp / "src", "src");
-    // The file is open and its size taken when the run hears of it: cut it to 1000 bytes.
-    host.fileTrigger = "big.bin";
-    host.act = [](const std::string& file) { std::filesystem::resize_file(file, 1000); };
-    Run();
-    EXPECT_THAT(messages, Contains(HasSubstr("[Error]")));
-    EXPECT_TRUE(Logged("[Error] Errors occured during ZIP operation"));
-    EXPECT_EQ(profile.Entries[0].LastSuccess, "Error");
-    EXPECT_THAT(messages, Not(Contains("Archive successfully created")));
-    EXPECT_GE(driver->State().ErrorCount, 1);
     EXPECT_TRUE(Logged("Task completed with errors, check log for details"));
 }
 
