@@ -125,6 +125,16 @@ enum class PriorityClass { Idle = 0, Normal = 1, High = 2, RealTime = 3, Other =
 bool SetOwnPriority(PriorityClass priority);
 PriorityClass GetOwnPriority();
 
+// The calling thread's scheduling policy and nice value, to hand on to the threads it starts
+// (Linux keeps both per thread).
+struct ThreadScheduling {
+    int policy = 0;
+    int niceValue = 0;
+};
+ThreadScheduling GetThreadScheduling();
+// Gives the calling thread that scheduling; a refused change is ignored.
+void SetThreadScheduling(const ThreadScheduling& scheduling);
+
 struct ProcessOptions {
     std::string commandLine;    // split like a shell command line: blanks, "double quotes"
     std::string workingFolder;  // empty: inherit the current folder

@@ -175,6 +175,7 @@ void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePa
     const std::string root = util::AddTrailingBackslash(entry.Folder);
     try {
         z.PackLevel = profile_.Options.PackLevel();
+        z.CompressionThreads = env_.settings != nullptr ? env_.settings->CompressionThreads : 0;
         z.AddDirEntriesOnRecurse = profile_.Options.StoreEmptyFolders;
         z.SetIncludeHiddenFiles(true);
         z.SetIncludeSysFiles(true);
