@@ -1,5 +1,5 @@
-// Fuzz target: an arbitrary file as an archive through LoadDirectory and TestArchive, with the
-// directory read as found and rebuilt from local headers.
+// Fuzz target: an arbitrary file as an archive through LoadDirectory, TestArchive and UnZip, with
+// the directory read as found and rebuilt from local headers.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "zip/zip_reader.h"
@@ -24,7 +25,13 @@ const std::string& ScratchPath() {
     return path;
 }
 
-void Exercise(tarvelo::zip::TIncompleteZipMode mode, const char* password) {
+// The folder extractions go to; emptied after every input.
+const std::string& ScratchFolder() {
+    static const std::string path = ScratchPath() + ".out";
+    return path;
+}
+
+void Exercise(tarvelo::zip::TIncompleteZipMode mode, const char* password, bool extract) {
     using namespace tarvelo::zip;
     TZipReader reader;
     reader.SetZipName(ScratchPath());
@@ -37,6 +44,14 @@ void Exercise(tarvelo::zip::TIncompleteZipMode mode, const char* password) {
         for (int i = 0; i < reader.EntryCount(); ++i)
             (void)reader.EntryName(i);
         reader.TestArchive();
+        if (extract) {
+            // Extraction shares the test's pipeline but writes, renames and removes files.
+            reader.SetDestDir(ScratchFolder());
+            reader.RecreateDirs = true;
+            reader.DoAll = true;
+            reader.OverwriteMode = TUZOverwriteMode::Always;
+            reader.UnZip();
+        }
     } catch (const std::exception&) {
         // Every engine error is an acceptable verdict on a hostile file.
     }
@@ -51,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0)
         std::fwrite(data, 1, size, file);
     std::fclose(file);
-    Exercise(tarvelo::zip::TIncompleteZipMode::izAssumeMulti, "");
-    Exercise(tarvelo::zip::TIncompleteZipMode::izAssumeBad, "secret");
+    Exercise(tarvelo::zip::TIncompleteZipMode::izAssumeMulti, "", false);
+    Exercise(tarvelo::zip::TIncompleteZipMode::izAssumeBad, "secret", true);
     std::remove(ScratchPath().c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder(), ignored);
     return 0;
 }

@@ -151,6 +151,9 @@ class EntryReporter {
             }
             Fail(index, text);
         };
+        reader.OnEntryError = [this](TZipReader&, int index, const std::string& reason) {
+            Fail(index, reason);
+        };
         reader.OnSkippingFile = [this](TZipReader&, TSkipReason reason, const std::string& name,
                                        int index, bool&) {
             switch (reason) {
@@ -188,6 +191,19 @@ class EntryReporter {
             Fail(current_, std::string("invalid compressed data (") + e.what() + ")");
         } else {
             Fail(current_, e.what());
+        }
+    }
+    // Said once the directory is loaded: how it was found, when not the usual way.
+    void DirectoryNotes() {
+        if (reader_.DirectoryDamaged()) {
+            std::printf(
+                "%s: central directory damaged: %d entries found from their local "
+                "headers, others may be missing\n",
+                archive_.c_str(), reader_.EntryCount());
+            ++failures_;
+        } else if (reader_.OffsetShift() != 0) {
+            std::printf("%s: %lld bytes before the archive (offsets adjusted)\n", archive_.c_str(),
+                        static_cast<long long>(reader_.OffsetShift()));
         }
     }
     int failures() const { return failures_; }
@@ -239,6 +255,8 @@ int Test(const ArchiveOptions& options, const std::string& password) {
         reader.Password = password;
         EntryReporter report(reader, archive, progress.enabled() ? &progress : nullptr);
         bool passed = false;
+        int passedEntries = -1;
+        reader.OnUnZipComplete = [&](TZipReader&, int count) { passedEntries = count; };
         try {
             passed = reader.TestArchive();
             if (!passed && reader.EntryCount() == 0)
@@ -247,8 +265,13 @@ int Test(const ArchiveOptions& options, const std::string& password) {
             report.Abort(e);
         }
         progress.Clear();
+        report.DirectoryNotes();
         if (passed) {
             std::printf("%s: OK, %d entries\n", archive.c_str(), reader.EntryCount());
+        } else if (passedEntries >= 0 && reader.EntryCount() > 0) {
+            std::printf("%s: FAILED, %d of %d entries passed\n", archive.c_str(), passedEntries,
+                        reader.EntryCount());
+            ++failed;
         } else {
             std::printf("%s: FAILED\n", archive.c_str());
             ++failed;
@@ -282,6 +305,7 @@ int Extract(const ArchiveOptions& options, const std::string& password) {
         report.Abort(e);
     }
     progress.Clear();
+    report.DirectoryNotes();
     std::printf("%s: %d of %d entries restored to %s\n", archive.c_str(), extracted, selected,
                 options.destination.c_str());
     if (!options.masks.empty() && selected == 0) {

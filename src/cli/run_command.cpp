@@ -187,6 +187,12 @@ std::string RunCommandUsage() {
            "                   CompressionThreads setting)\n"
            "  --help, --version\n"
            "\n"
+           "FTP and e-mail use TLS whenever the server offers it; a server whose certificate\n"
+           "cannot be trusted fails the transfer rather than receive the password in clear.\n"
+           "For an old server without working TLS, set FTPUseTLS=False or SMTPUseTLS=False\n"
+           "in the [Application] section of the settings file (plain text, password\n"
+           "included).\n"
+           "\n"
            "Exit codes: 0 run without errors (or check passed), 1 run with errors,\n"
            "            2 run not started (bad usage, unreadable profile, failed check).\n";
 }

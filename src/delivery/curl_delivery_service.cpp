@@ -100,7 +100,8 @@ bool CurlDeliveryService::OnWorker(run::DeliveryRun& run, const std::function<bo
 
 bool CurlDeliveryService::Connect(run::DeliveryRun& run) {
     const auto& options = run.profile.Options;
-    FtpLogin login{options.FTPServer, options.FTPPort, options.FTPUser, options.FTPPass};
+    FtpLogin login{options.FTPServer, options.FTPPort, options.FTPUser, options.FTPPass,
+                   run.settings.FTPUseTLS};
     std::string error;
     const bool ok = OnWorker(
         run, [this, &login, &error] { return ftp_->Connect(login, error); }, ftpAborted_);
@@ -188,7 +189,11 @@ bool CurlDeliveryService::PutWithRetries(run::DeliveryRun& run, const std::strin
             bytesSent_ = bytesTotal_;  // a small file may end before its first progress report
             return true;
         }
-        if (ftpAborted_ || attempt >= kUploadAttempts) {
+        if (ftpAborted_) {
+            return false;
+        }
+        if (attempt >= kUploadAttempts) {
+            RemovePartial(run, name);
             return false;
         }
         run.log.LogLine("[Warning] Upload of " + path + " failed (" + error + "), trying again (" +
@@ -201,6 +206,21 @@ bool CurlDeliveryService::PutWithRetries(run::DeliveryRun& run, const std::strin
             }
         }
     }
+}
+
+void CurlDeliveryService::RemovePartial(run::DeliveryRun& run, const std::string& name) {
+    // A dropped connection took the partial file's last chance with it: one more login to
+    // remove it, so the server's folder keeps only complete archives.
+    if (!ftp_->Connected() && !(Connect(run) && ChangeFTPDirectory(run))) {
+        return;
+    }
+    OnWorker(
+        run,
+        [this, &name] {
+            ftp_->RemovePartial(name);
+            return true;
+        },
+        ftpAborted_);
 }
 
 void CurlDeliveryService::UploadNextFile(run::DeliveryRun& run) {
@@ -252,7 +272,8 @@ void CurlDeliveryService::UploadNextFile(run::DeliveryRun& run) {
 
 SmtpServer CurlDeliveryService::MailServer(const run::DeliveryRun& run) const {
     const auto& s = run.settings;
-    return SmtpServer{s.SMTPServer, s.SMTPPort, s.SMTPAuthenticate, s.SMTPUser, s.SMTPPassword};
+    return SmtpServer{s.SMTPServer, s.SMTPPort,     s.SMTPAuthenticate,
+                      s.SMTPUser,   s.SMTPPassword, s.SMTPUseTLS};
 }
 
 MailError CurlDeliveryService::SendMail(run::DeliveryRun& run, const MailContent& content) {
@@ -325,7 +346,10 @@ void CurlDeliveryService::EMailArchives(run::DeliveryRun& run) {
         MailError error = SendMail(run, content);
         if (error != MailError::None) {
             ++run.state.ErrorCount;
-            run.log.LogLine(MailErrorText(error) + " while e-mailing file " + path);
+            // The server's own words say what to change ("552 message size exceeds ...").
+            const std::string refusal = mail_->LastRefusal();
+            run.log.LogLine(MailErrorText(error) + (refusal.empty() ? "" : " (" + refusal + ")") +
+                            " while e-mailing file " + path);
         }
     }
 }

@@ -48,6 +48,7 @@ class CurlDeliveryService : public run::DeliveryService {
     bool OnWorker(run::DeliveryRun& run, const std::function<bool()>& work,
                   const std::atomic<bool>& aborted);
     bool Connect(run::DeliveryRun& run);
+    void RemovePartial(run::DeliveryRun& run, const std::string& name);
     bool PutWithRetries(run::DeliveryRun& run, const std::string& path, std::string& error);
     void ShowFtpProgress(run::DeliveryRun& run, bool force);
     MailError SendMail(run::DeliveryRun& run, const MailContent& content);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "delivery/curl_global.h"
 
@@ -240,23 +241,19 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
-    tls_ = true;
+    tls_ = login.useTls;
     bool ok = Perform("", error);
-    if (!ok && IsTlsFailure(lastResult_)) {
-        // The server offers TLS but it cannot be trusted (a self-signed certificate, say):
-        // plain FTP as without TLS, and a warning in the log so the user knows.
-        Status("[Warning] TLS with " + login.host + " failed (" + error +
-               "), continuing without encryption");
-        ResetHandle();
-        phase_ = Phase::Greeting;
-        lastCommand_.clear();
-        curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
-        tls_ = false;
-        ok = Perform("", error);
+    const bool tlsRefused = !ok && tls_ && IsTlsFailure(lastResult_);
+    if (tlsRefused) {
+        // Falling back to plain text here would hand the password to whoever broke the
+        // certificate; plain FTP is the user's explicit choice.
+        error = "TLS with " + login.host + " failed (" + error +
+                "): the server's certificate cannot be trusted, nothing was sent. For plain "
+                "FTP (password in clear) set FTPUseTLS=False in the settings";
     }
     if (!ok) {
         connected_ = false;
-        Status("Connection failed: " + error);
+        Status(tlsRefused ? "[Error] " + error : "Connection failed: " + error);
         return false;
     }
     connected_ = true;
@@ -328,10 +325,41 @@ bool CurlFtpClient::ChangeDir(const std::string& folder, std::string& error) {
     return false;
 }
 
+std::string CurlFtpClient::RemotePath(const std::string& name) const {
+    if (remoteDir_.empty()) {
+        return name;
+    }
+    return remoteDir_ + (remoteDir_.back() == '/' ? "" : "/") + name;
+}
+
+bool CurlFtpClient::Quote(const std::vector<std::string>& commands, std::string& error) {
+    std::unique_ptr<curl_slist, SlistFree> quote;
+    for (const std::string& command : commands) {
+        curl_slist* grown = curl_slist_append(quote.get(), command.c_str());
+        if (grown == nullptr) {
+            error = "out of memory";
+            return false;
+        }
+        quote.release();
+        quote.reset(grown);
+    }
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, quote.get());
+    const bool ok = Perform("", error);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    return ok;
+}
+
 bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteName,
                         std::string& error) {
     if (!connected_) {
         error = "Not connected";
+        return false;
+    }
+    if (HasLineBreak(remoteName)) {
+        // The name goes on RNFR/RNTO lines as it stands.
+        error = "The file name holds a line break";
         return false;
     }
     upload_ = std::fopen(localPath.c_str(), "rb");
@@ -348,27 +376,64 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
     if (events_.workBegin) {
         events_.workBegin(size);
     }
+    // The file is stored under a temporary name and renamed once it is complete, so a transfer
+    // cut off half-way never leaves a partial archive under the name of a good one (nor
+    // destroys the good one an earlier run left there).
+    const std::string partPath = RemotePath(PartialName(remoteName));
+    const std::string finalPath = RemotePath(remoteName);
+    std::unique_ptr<curl_slist, SlistFree> rename(
+        curl_slist_append(nullptr, ("RNFR " + partPath).c_str()));
+    curl_slist_append(rename.get(), ("RNTO " + finalPath).c_str());
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, rename.get());
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl_, CURLOPT_APPEND, 0L);
     curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlFtpClient::ReadCallback);
     curl_easy_setopt(curl_, CURLOPT_READDATA, this);
-    std::string remotePath = remoteName;
-    if (!remoteDir_.empty()) {
-        remotePath = remoteDir_ + (remoteDir_.back() == '/' ? "" : "/") + remoteName;
-    }
-    bool ok = Perform(remotePath, error);
+    bool ok = Perform(partPath, error);
+    // The rename commands come only after a complete STOR.
+    const bool stored = ok || lastCommand_ == "RNFR" || lastCommand_ == "RNTO";
+    const bool renameRefused = !ok && lastCommand_ == "RNTO";
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
     std::fclose(upload_);
     upload_ = nullptr;
+    if (renameRefused && connected_) {
+        // Some servers refuse to rename onto an existing file: remove the old one (the new,
+        // complete one is already there under its temporary name), then rename.
+        std::string again;
+        ok = Quote({"*DELE " + finalPath, "RNFR " + partPath, "RNTO " + finalPath}, again);
+        if (!ok) {
+            error = "stored as " + PartialName(remoteName) + " but not renamed: " + error;
+        }
+    }
     if (!ok) {
         Status("Transfer of " + remoteName + " failed: " + error);
+        if (!stored && connected_ && !abort_) {
+            RemovePartial(remoteName);
+        }
         // Whatever broke, the next attempt starts with a fresh, logged-in connection.
         ResetHandle();
     }
     return ok;
+}
+
+void CurlFtpClient::RemovePartial(const std::string& remoteName) {
+    if (!connected_ || HasLineBreak(remoteName)) {
+        return;
+    }
+    // A server that does not allow deleting keeps the partial file; it never carries the
+    // final name, so nothing mistakes it for a complete archive.
+    std::string error;
+    if (!Quote({"DELE " + RemotePath(PartialName(remoteName))}, error)) {
+        Status("Could not remove the partial " + PartialName(remoteName) + ": " + error);
+    }
+}
+
+std::string PartialName(const std::string& remoteName) {
+    return remoteName + ".part";
 }
 
 void CurlFtpClient::Disconnect() {

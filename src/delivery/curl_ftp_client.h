@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "delivery/ftp_client.h"
 #include "delivery/reply_collector.h"
@@ -27,6 +28,7 @@ class CurlFtpClient : public FtpClient {
     bool ChangeDir(const std::string& folder, std::string& error) override;
     bool Put(const std::string& localPath, const std::string& remoteName,
              std::string& error) override;
+    void RemovePartial(const std::string& remoteName) override;
     void Abort() override { abort_ = true; }
     void Disconnect() override;
 
@@ -45,6 +47,10 @@ class CurlFtpClient : public FtpClient {
     // Common options, the URL (root folder or a file in it) and the run of one operation.
     bool Perform(const std::string& fileName, std::string& error);
     void ResetHandle();
+    // `name` in the folder chosen by ChangeDir (a full path when the server told it).
+    std::string RemotePath(const std::string& name) const;
+    // Sends raw commands on the control connection, in order (a leading "*" ignores a failure).
+    bool Quote(const std::vector<std::string>& commands, std::string& error);
 
     CURL* curl_ = nullptr;
     FtpLogin login_;

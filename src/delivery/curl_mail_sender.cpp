@@ -60,7 +60,7 @@ bool IsTlsFailure(CURLcode rc) {
            rc == CURLE_SSL_INVALIDCERTSTATUS;
 }
 
-MailError Classify(CURLcode rc, bool greeted, int lastCode) {
+MailError Classify(CURLcode rc, bool greeted, int lastCode, bool refused) {
     switch (rc) {
         case CURLE_OK:
             return MailError::None;
@@ -76,7 +76,7 @@ MailError Classify(CURLcode rc, bool greeted, int lastCode) {
                      rc == CURLE_GOT_NOTHING || rc == CURLE_RECV_ERROR)) {
         return MailError::HostUnreachable;
     }
-    if (lastCode >= 400 || rc == CURLE_LOGIN_DENIED || rc == CURLE_WEIRD_SERVER_REPLY ||
+    if (refused || lastCode >= 400 || rc == CURLE_LOGIN_DENIED || rc == CURLE_WEIRD_SERVER_REPLY ||
         rc == CURLE_USE_SSL_FAILED) {
         return MailError::SmtpError;
     }
@@ -122,6 +122,14 @@ int CurlMailSender::DebugCallback(CURL*, curl_infotype type, char* data, size_t 
     session->greeted = true;
     if (session->reply.Add(std::string(data, size))) {
         session->lastCode = session->reply.Code();
+        if (session->lastCode >= 400) {
+            // One line for the log, whatever the number of lines of the reply.
+            std::string text = session->filter->Filter(session->reply.Text());
+            for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n")) {
+                text.replace(at, 2, " ");
+            }
+            session->refusal = text;
+        }
         if (session->events->response) {
             session->events->response(session->filter->Filter(session->reply.Text()));
         }
@@ -147,6 +155,7 @@ int CurlMailSender::ProgressCallback(void* sessionPtr, curl_off_t, curl_off_t, c
 
 MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& content,
                                const MailSenderEvents& events) {
+    refusal_.clear();
     if (abort_) {
         return MailError::Aborted;
     }
@@ -193,7 +202,8 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     curl_easy_setopt(h, CURLOPT_CURLU, url.get());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     static_cast<long>(server.useTls ? CURLUSESSL_TRY : CURLUSESSL_NONE));
     if (server.authenticate) {
         filter.AddSecret(server.password);
         curl_easy_setopt(h, CURLOPT_USERNAME, server.user.c_str());
@@ -240,25 +250,24 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
     CURLcode rc = curl_easy_perform(h);
-    if (IsTlsFailure(rc)) {
-        // STARTTLS offered but not trustworthy (a self-signed certificate, say): send as
-        // without TLS, and say so. Nothing was delivered yet, TLS comes before the envelope.
+    if (server.useTls && IsTlsFailure(rc)) {
+        // STARTTLS offered but not trustworthy: no plain-text fallback, which would hand the
+        // password and the message to whoever broke the certificate.
         if (events.warning) {
-            events.warning("[Warning] TLS with " + server.host + " failed (" +
-                           curl_easy_strerror(rc) + "), sending without encryption");
+            events.warning("[Error] TLS with " + server.host + " failed (" +
+                           curl_easy_strerror(rc) +
+                           "): the server's certificate cannot be trusted, nothing was sent. "
+                           "For plain SMTP set SMTPUseTLS=False in the settings");
         }
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-        session.reply.Clear();
-        session.greeted = false;
-        session.lastCode = 0;
-        rc = curl_easy_perform(h);
+        return MailError::SmtpError;
     }
     curl_off_t sent = 0;
     if (rc == CURLE_OK && curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK &&
         sent != session.lastSent && events.progress) {
         events.progress(sent, sent, 100);  // a small message may end before the first report
     }
-    return Classify(rc, session.greeted, session.lastCode);
+    refusal_ = session.refusal;
+    return Classify(rc, session.greeted, session.lastCode, !session.refusal.empty());
 }
 
 }  // namespace tarvelo::delivery

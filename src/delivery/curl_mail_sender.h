@@ -21,6 +21,7 @@ class CurlMailSender : public MailSender {
                    const MailSenderEvents& events) override;
     void Abort() override { abort_ = true; }
     void ResetAbort() override { abort_ = false; }
+    std::string LastRefusal() const override { return refusal_; }
 
   private:
     // State of one Send, shared with the libcurl callbacks.
@@ -31,6 +32,7 @@ class CurlMailSender : public MailSender {
         ReplyCollector reply;
         bool greeted = false;
         int lastCode = 0;
+        std::string refusal;  // the last reply with an error code
         int64_t lastSent = -1;
     };
 
@@ -41,6 +43,7 @@ class CurlMailSender : public MailSender {
 
     TransferTimeouts timeouts_;
     std::atomic<bool> abort_{false};
+    std::string refusal_;
 };
 
 }  // namespace tarvelo::delivery

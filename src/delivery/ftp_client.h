@@ -14,6 +14,9 @@ struct FtpLogin {
     int port = 21;
     std::string user;
     std::string password;
+    // TLS when the server offers it (a certificate that cannot be trusted fails the connect);
+    // false: plain FTP.
+    bool useTls = true;
 };
 
 // Events fire on the thread that runs the operation. Texts never hold a password.
@@ -24,6 +27,9 @@ struct FtpClientEvents {
     std::function<void(int64_t)> workBegin;                     // size of the file being stored
     std::function<void(int64_t)> work;                          // bytes stored so far
 };
+
+// The temporary name a file is stored under until its transfer is complete.
+std::string PartialName(const std::string& remoteName);
 
 class FtpClient {
   public:
@@ -40,8 +46,14 @@ class FtpClient {
     // Sends "CWD " and the folder as it stands; only replies 200 and 250 count as success.
     virtual bool ChangeDir(const std::string& folder, std::string& error) = 0;
     // Stores a local file under `remoteName` in the current folder, replacing (not appending).
+    // The data goes to PartialName(remoteName) first and is renamed when complete, so a file
+    // under `remoteName` is always whole; after a failure the partial file is removed while the
+    // connection allows it.
     virtual bool Put(const std::string& localPath, const std::string& remoteName,
                      std::string& error) = 0;
+    // Removes the partial file a failed Put of `remoteName` left behind (errors only reported
+    // through the status event).
+    virtual void RemovePartial(const std::string& remoteName) = 0;
     // Ends a transfer in progress from any thread: the Put under way fails soon after.
     virtual void Abort() = 0;
     // Closes the control connection (logging out when it is still open).

@@ -16,6 +16,9 @@ struct SmtpServer {
     bool authenticate = false;
     std::string user;
     std::string password;
+    // STARTTLS when the server offers it (a certificate that cannot be trusted fails the
+    // sending); false: plain SMTP.
+    bool useTls = true;
 };
 
 struct MailContent {
@@ -52,6 +55,8 @@ class MailSender {
     // sending begins is not lost.
     virtual void Abort() = 0;
     virtual void ResetAbort() = 0;
+    // The server's reply that refused the last message ("552 ..."), empty when none did.
+    virtual std::string LastRefusal() const = 0;
 };
 
 }  // namespace tarvelo::delivery

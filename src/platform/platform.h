@@ -72,6 +72,20 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
 // Sets the modification time (seconds since the epoch, UTC). Returns false on failure.
 bool SetFileTime(const std::string& path, int64_t mtime);
 
+// What tells one state of a file from another: a file written, replaced or created after an
+// earlier look compares unequal to it. `exists` is false for a missing path (or a folder).
+struct FileIdentity {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity GetFileIdentity(const std::string& path);
+
 // ---------------------------------------------------------------------------------------------
 // Files and folders.
 
@@ -136,7 +150,10 @@ ThreadScheduling GetThreadScheduling();
 void SetThreadScheduling(const ThreadScheduling& scheduling);
 
 struct ProcessOptions {
-    std::string commandLine;    // split like a shell command line: blanks, "double quotes"
+    std::string commandLine;  // split like a shell command line: blanks, "double quotes"
+    // The program and its arguments, each handed over exactly as it is; when not empty,
+    // `commandLine` is not used.
+    std::vector<std::string> arguments;
     std::string workingFolder;  // empty: inherit the current folder
     PriorityClass priority = PriorityClass::Normal;
     bool captureOutput = false;  // collect stdout and stderr (merged) into `output`

@@ -125,6 +125,8 @@ bool SettingsFile::Load(const std::string& path) {
     v.SMTPUser = s.ReadText("SMTPUser", "");
     v.SMTPPassword = RevealStoredPassword(s.ReadText("SMTPPassword", ""));
     v.SMTPEMail = s.ReadText("SMTPEMail", "");
+    v.SMTPUseTLS = s.ReadBoolean("SMTPUseTLS", d.SMTPUseTLS);
+    v.FTPUseTLS = s.ReadBoolean("FTPUseTLS", d.FTPUseTLS);
 
     v.SuccessSound = s.ReadText("SuccessSound", "");
     v.FailSound = s.ReadText("FailSound", "");
@@ -206,6 +208,8 @@ void SettingsFile::WritePreferences() {
     s.WriteText("SMTPUser", v.SMTPUser);
     s.WriteText("SMTPPassword", ObscureStoredPassword(v.SMTPPassword));
     s.WriteText("SMTPEMail", v.SMTPEMail);
+    s.WriteBoolean("SMTPUseTLS", v.SMTPUseTLS);
+    s.WriteBoolean("FTPUseTLS", v.FTPUseTLS);
     s.WriteText("SuccessSound", v.SuccessSound);
     s.WriteText("FailSound", v.FailSound);
     s.WriteBoolean("SaveLogs", v.SaveLogs);

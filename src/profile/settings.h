@@ -32,6 +32,10 @@ struct Settings {
     std::string SMTPUser;
     std::string SMTPPassword;  // in clear in memory; stored obscured
     std::string SMTPEMail;
+    // TLS when the server offers it, and a failure when its certificate cannot be trusted;
+    // off: plain FTP / SMTP for an old server (passwords then travel in clear).
+    bool SMTPUseTLS = true;
+    bool FTPUseTLS = true;
 
     // Run results and logs
     std::string SuccessSound;

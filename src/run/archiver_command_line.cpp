@@ -2,7 +2,9 @@
 #include "run/archiver_command_line.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "run/archiver_masks.h"
 #include "util/text_format.h"
 
 namespace tarvelo::run {
@@ -39,8 +41,14 @@ std::string DriveRoot(const std::string& folder, char delimiter) {
     return folder.size() >= 2 && folder[1] == ':' ? folder.substr(0, 2) + delimiter : folder;
 }
 
-std::string QuotedArchive(const std::string& archivePath) {
-    return " \"" + archivePath + "\"";
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return AsciiLower(text.substr(0, prefix.size())) == prefix;
+}
+
+// 7-Zip matches letter case exactly unless told otherwise; a "-ssc" of the user's own wins.
+bool HasCaseSwitch(const std::vector<std::string>& parameters) {
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [](const std::string& p) { return StartsWithNoCase(p, "-ssc"); });
 }
 
 }  // namespace
@@ -77,56 +85,136 @@ std::string WinZipFullPathParameters(const std::string& parameters) {
     return result;
 }
 
+ArchiverExit ClassifyExitCode(ArchiverKind kind, int exitCode) {
+    if (exitCode == 0) {
+        return ArchiverExit::Success;
+    }
+    const bool warnings = exitCode == 1 && kind != ArchiverKind::WinZip;
+    return warnings ? ArchiverExit::Warnings : ArchiverExit::Failure;
+}
+
+std::vector<std::string> SplitParameters(const std::string& parameters) {
+    std::vector<std::string> result;
+    std::string current;
+    bool inArgument = false;
+    char quote = 0;
+    for (char c : parameters) {
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                current += c;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inArgument = true;  // "" is an empty argument
+        } else if (c == ' ' || c == '\t') {
+            if (inArgument) {
+                result.push_back(current);
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        result.push_back(current);
+    }
+    return result;
+}
+
+std::string MaskPassword(ArchiverKind kind, const std::string& argument) {
+    std::vector<std::string> switches;
+    switch (kind) {
+        case ArchiverKind::SevenZip:
+            switches = {"-p"};
+            break;
+        case ArchiverKind::WinRar:
+            if (argument == "-p-") {
+                return argument;  // "do not ask for a password"
+            }
+            switches = {"-hp", "-p"};
+            break;
+        case ArchiverKind::WinZip:
+            switches = {"-s"};
+            break;
+        case ArchiverKind::BuiltInZip:
+            break;
+    }
+    for (const std::string& s : switches) {
+        if (argument.size() > s.size() && StartsWithNoCase(argument, s)) {
+            return argument.substr(0, s.size()) + "***";
+        }
+    }
+    return argument;
+}
+
+std::string ShellQuoted(const std::string& argument) {
+    const bool safe =
+        !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+        });
+    if (safe) {
+        return argument;
+    }
+    return "'" + ReplaceAll(argument, "'", "'\\''") + "'";
+}
+
 ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
     ArchiverCommand command;
     command.workingFolder = call.folder;
-    std::string& line = command.commandLine;
+    const bool winZipFullPath = call.kind == ArchiverKind::WinZip && call.alwaysFullPath;
+    const std::vector<std::string> parameters = SplitParameters(
+        winZipFullPath ? WinZipFullPathParameters(call.parameters) : call.parameters);
+
+    std::vector<std::string> head;  // up to and with the parameters
+    std::string prefix;             // before each include mask
     switch (call.kind) {
         case ArchiverKind::WinRar:
-            line = call.program + " a " + call.parameters;
+            head = {"a"};
+            head.insert(head.end(), parameters.begin(), parameters.end());
             if (call.alwaysFullPath) {
-                line += " -ep2 ";
-            }
-            for (const std::string& mask : call.excludeMasks) {
-                line += " -x" + mask;
-            }
-            line += QuotedArchive(call.archivePath);
-            for (const std::string& mask : call.includeMasks) {
-                line += " " + mask;
+                head.push_back("-ep2");
             }
             break;
-        case ArchiverKind::SevenZip: {
-            line = call.program + " a " + call.parameters;
-            for (const std::string& mask : call.excludeMasks) {
-                line += " -x!" + mask;
+        case ArchiverKind::SevenZip:
+            head = {"a"};
+            if (!HasCaseSwitch(parameters)) {
+                head.push_back("-ssc-");
             }
-            line += QuotedArchive(call.archivePath);
-            const std::string below =
-                WithDelimiter(FolderBelowDriveRoot(call.folder, delimiter), delimiter);
-            for (const std::string& mask : call.includeMasks) {
-                line += call.alwaysFullPath ? " \"" + below + mask + "\"" : " " + mask;
-            }
+            head.insert(head.end(), parameters.begin(), parameters.end());
             if (call.alwaysFullPath) {
+                prefix = WithDelimiter(FolderBelowDriveRoot(call.folder, delimiter), delimiter);
                 command.workingFolder = DriveRoot(Trim(call.folder), delimiter);
             }
             break;
-        }
-        case ArchiverKind::WinZip: {
-            line =
-                call.program + " " +
-                (call.alwaysFullPath ? WinZipFullPathParameters(call.parameters) : call.parameters);
-            for (const std::string& mask : call.excludeMasks) {
-                line += " -x" + mask;
-            }
-            line += QuotedArchive(call.archivePath);
-            const std::string full = WithDelimiter(Trim(call.folder), delimiter);
-            for (const std::string& mask : call.includeMasks) {
-                line += call.alwaysFullPath ? " \"" + full + mask + "\"" : " " + mask;
+        case ArchiverKind::WinZip:
+            head = parameters;
+            if (call.alwaysFullPath) {
+                prefix = WithDelimiter(Trim(call.folder), delimiter);
             }
             break;
-        }
         case ArchiverKind::BuiltInZip:
-            break;
+            return command;
+    }
+    const ArchiverMaskArguments masks =
+        TranslateMasks(call.kind, call.includeMasks, call.excludeMasks, prefix, delimiter);
+
+    std::vector<std::string>& args = command.arguments;
+    args.push_back(call.program);
+    args.insert(args.end(), head.begin(), head.end());
+    args.insert(args.end(), masks.switches.begin(), masks.switches.end());
+    args.push_back(call.archivePath);
+    args.insert(args.end(), masks.names.begin(), masks.names.end());
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        // Only the parameter setting can carry a password; paths and masks are shown as they are.
+        const bool parameter = i >= 1 && i <= head.size();
+        const std::string shown = parameter ? MaskPassword(call.kind, args[i]) : args[i];
+        command.logLine += (i == 0 ? "" : " ") + ShellQuoted(shown);
     }
     return command;
 }

@@ -24,13 +24,34 @@ struct ArchiverCall {
 };
 
 struct ArchiverCommand {
-    std::string commandLine;
+    // The program, then each argument exactly as the archiver gets it: no shell sees them.
+    std::vector<std::string> arguments;
+    // The same for the log: passwords masked, quoted so it can be pasted into a POSIX shell.
+    std::string logLine;
     std::string workingFolder;  // the child's current folder
 };
 
-// Builds the command line and the folder the archiver starts in. `delimiter` is the path
+// What an archiver's exit code says. 7-Zip and WinRAR: 0 done, 1 done with warnings (such as a
+// file it could not read), 2 and more failed (255: it was stopped). WinZip: anything but 0 failed.
+enum class ArchiverExit { Success, Warnings, Failure };
+ArchiverExit ClassifyExitCode(ArchiverKind kind, int exitCode);
+
+// Builds the arguments and the folder the archiver starts in. Paths and masks are one argument
+// each; only the parameter setting is split (SplitParameters). `delimiter` is the path
 // delimiter of the paths given ('/' natively, '\\' for Windows paths).
 ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter = '/');
+
+// Splits the user's parameter setting at blanks and tabs; "double" or 'single' quotes group
+// (and are removed), so a value with blanks stays one argument.
+std::vector<std::string> SplitParameters(const std::string& parameters);
+
+// The argument with a password it carries replaced by "***": 7-Zip "-p…", WinRAR "-p…" and
+// "-hp…", WinZip "-s…". Other arguments come back unchanged.
+std::string MaskPassword(ArchiverKind kind, const std::string& argument);
+
+// One argument as a POSIX shell reads it back: unchanged when it holds only safe characters,
+// otherwise in single quotes.
+std::string ShellQuoted(const std::string& argument);
 
 // 7-Zip's absolute form: the folder below its drive root ("C:\Data\Docs\" gives "Data\Docs\",
 // "/data/docs" gives "data/docs").

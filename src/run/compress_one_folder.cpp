@@ -62,37 +62,77 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
     call.excludeMasks = FileMaskToSL(entry.ExcludeMask);
     const ArchiverCommand command = BuildArchiverCommand(call);
 
-    log_.LogLine("Executing: " + command.commandLine);
+    log_.LogLine("Executing: " + command.logLine);
     ++state_.FolderNumber;
     host_.UpdateWaitWindow("Processing " + std::to_string(state_.FolderNumber) + " of " +
                                std::to_string(state_.ActiveCount) + " folders",
                            state_.FolderNumber * 100 / state_.ActiveCount);
 
+    // Only an archive this run wrote counts: one left by an earlier run looks the same.
+    const platform::FileIdentity before = platform::GetFileIdentity(archivePath);
     const auto priority = static_cast<platform::PriorityClass>(profile_.Options.CPUPriority);
-    const ArchiverProcessResult result = RunArchiverProcess(
-        command.commandLine, command.workingFolder, priority, [this] { PollStop(); });
+    const ArchiverProcessResult result =
+        RunArchiverProcess(command.arguments, command.workingFolder, priority, [this] {
+            PollStop();
+            return !state_.AbortRequested;
+        });
     if (!result.started) {
         // The run goes on with the next entry; the wait window is closed after the loop.
         log_.LogLine("[Error] Unable to start the archiver (" + result.errorText + ")");
         ++state_.ErrorCount;
         return;
     }
-    log_.LogLine("Return code: " + std::to_string(result.exitCode));
-    if (platform::FileExists(archivePath)) {
-        log_.LogLine("Archive successfully created");
-        state_.AddCreatedArchive(archivePath);
-    } else {
-        log_.LogLine("[Error] Archive does not exist");
+    const platform::FileIdentity after = platform::GetFileIdentity(archivePath);
+    const bool written = after.exists && !(after == before);
+    const std::string name = ArchiverDisplayName(call.kind);
+    if (result.stopped) {
+        log_.LogLine("[Error] Archive creation aborted");
         ++state_.ErrorCount;
+        RemoveUnfinishedArchive(archivePath, before.exists, written);
+        return;
     }
-    const bool failed = call.kind == ArchiverKind::WinRar
-                            ? (result.exitCode == 255 || result.exitCode == 2)
-                            : result.exitCode != 0;
-    if (failed) {
+    log_.LogLine("Return code: " + std::to_string(result.exitCode));
+    const ArchiverExit verdict = ClassifyExitCode(call.kind, result.exitCode);
+    if (verdict == ArchiverExit::Failure) {
+        log_.LogLine("[Error] Archive creation failed: " + name + " ended with exit code " +
+                     std::to_string(result.exitCode));
+        RemoveUnfinishedArchive(archivePath, before.exists, written);
         host_.ShowWaitWindow(false);
         host_.ShowError(kExternalAbortMessage);
         ++state_.ErrorCount;
         state_.AbortRequested = true;
+        return;
+    }
+    if (verdict == ArchiverExit::Warnings) {
+        // Typically files it could not read: the archive lacks them, so the run is not a
+        // complete success.
+        log_.LogLine("[Warning] " + name + " reported warnings (exit code 1), files may be " +
+                     "missing from the archive");
+        ++state_.ErrorCount;
+    }
+    if (!after.exists) {
+        log_.LogLine("[Error] Archive does not exist");
+        ++state_.ErrorCount;
+    } else if (!written) {
+        log_.LogLine("[Error] Archive was not written by this run: " + archivePath);
+        ++state_.ErrorCount;
+    } else {
+        log_.LogLine("Archive successfully created");
+        state_.AddCreatedArchive(archivePath);
+    }
+}
+
+void RunDriver::RemoveUnfinishedArchive(const std::string& archivePath, bool existedBefore,
+                                        bool written) {
+    // A file this run began and did not finish would pass for a backup; one that was there
+    // before the run is not ours to remove.
+    if (existedBefore || !written) {
+        return;
+    }
+    if (platform::DeleteFile(archivePath)) {
+        log_.LogLine("Removed unfinished archive " + archivePath);
+    } else {
+        log_.LogLine("[Warning] Unfinished archive " + archivePath + " could not be removed");
     }
 }
 

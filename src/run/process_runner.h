@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -10,21 +11,18 @@ namespace tarvelo::run {
 
 struct ArchiverProcessResult {
     bool started = false;   // false: the program could not be started
+    bool stopped = false;   // ended because `keepWaiting` said so
     int exitCode = 0;       // 0 until the child has ended
     std::string errorText;  // why it could not be started
 };
 
-// The program is the command line's first blank-separated word, or, when the program path holds
-// blanks and is not quoted, the longest run of leading words that names an existing file. Returns
-// the command line with that program path quoted, so it splits the same way on every platform.
-std::string QuoteProgramPath(const std::string& commandLine);
-
-// Runs the command line in `workingFolder` (the child's current folder) at `priority` and waits
-// for it. `keepWaiting` is called while the child runs; the child is never ended by it (a Stop
-// during an external archiver lets it finish), it only gives the front end its turn.
-ArchiverProcessResult RunArchiverProcess(const std::string& commandLine,
+// Runs the program (`arguments[0]`) with its arguments, each passed as it is, in
+// `workingFolder` (the child's current folder) at `priority`, and waits for it. `keepWaiting` is
+// called while the child runs; when it returns false (a Stop) the child and everything it
+// started are ended: asked first, forced after a few seconds.
+ArchiverProcessResult RunArchiverProcess(const std::vector<std::string>& arguments,
                                          const std::string& workingFolder,
                                          platform::PriorityClass priority,
-                                         const std::function<void()>& whileWaiting);
+                                         const std::function<bool()>& keepWaiting);
 
 }  // namespace tarvelo::run

@@ -58,6 +58,21 @@ std::string RunDriver::ExpandDestination(const std::string& destination) const {
 
 void RunDriver::RequestStop() {
     stopPending_ = true;
+    // A transfer can run for minutes without reaching a step where the run looks at the
+    // request, so it is aborted here and now. The abort calls only set flags: safe from any
+    // thread and from a signal handler. The run does the rest (log, counts) at its next step.
+    if (env_.delivery != nullptr) {
+        switch (transferInProgress_.load()) {
+            case 1:
+                env_.delivery->AbortMail();
+                break;
+            case 2:
+                env_.delivery->AbortFTPTransfer();
+                break;
+            default:
+                break;
+        }
+    }
 }
 
 void RunDriver::PollStop() {
@@ -76,9 +91,13 @@ void RunDriver::StopNow() {
         state_.AbortRequested = true;
         ++state_.ErrorCount;
         ++state_.FtpErrorCount;
-        if (env_.delivery != nullptr && env_.delivery->FTPConnected()) {
+        if (env_.delivery != nullptr) {
+            // Also before the session is open: a connect under way must not be waited for.
+            const bool connected = env_.delivery->FTPConnected();
             env_.delivery->AbortFTPTransfer();
-            log_.LogLine("User disconnected from FTP server " + profile_.Options.FTPServer);
+            if (connected) {
+                log_.LogLine("User disconnected from FTP server " + profile_.Options.FTPServer);
+            }
         }
         // The completion follows as soon as the aborted transfer has returned (the upload loop
         // ends on AbortRequested): running it from inside the transfer's wait would disconnect

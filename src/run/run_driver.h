@@ -74,6 +74,7 @@ class RunDriver {
     void WriteFolderHeader(const FolderEntry& entry, const std::string& archivePath,
                            const std::string& attributes);
     void CompressExternal(FolderEntry& entry, const std::string& archivePath);
+    void RemoveUnfinishedArchive(const std::string& archivePath, bool existedBefore, bool written);
 
     // builtin_zip.cpp
     void CompressBuiltIn(FolderEntry& entry, const std::string& archivePath);

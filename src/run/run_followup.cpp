@@ -146,7 +146,13 @@ void RunDriver::UploadArchives() {
         ~TransferDone() { flag = 0; }
     } done{transferInProgress_};
     log_.LogLine("Uploading " + std::to_string(state_.CreatedArchives.size()) + " file(s)");
+    if (state_.AbortRequested) {
+        return;  // stopped while the line above was logged
+    }
     if (!delivery.ConnectToFTPServer(run)) {
+        if (state_.AbortRequested) {
+            return;  // the Stop command counted the abort
+        }
         ++state_.ErrorCount;
         ++state_.FtpErrorCount;
         log_.LogLine("Error establishing connection with server");

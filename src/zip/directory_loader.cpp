@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zip/byte_io.h"
+#include "zip/data_descriptor.h"
 #include "zip/dos_time.h"
 #include "zip/lfn_file_stream.h"
 #include "zip/zip_names.h"
@@ -33,14 +34,24 @@ void ReadZip64End(TZipStream& stream, uint64_t fileSize, uint64_t endPos, TEndCe
     end.Zip64RecordDisk = lr.U32();
     end.Zip64RecordOffset = lr.U64();
     end.TotalDisks = lr.U32();
-    if (end.Zip64RecordOffset > fileSize || fileSize - end.Zip64RecordOffset < kZip64EndSize)
-        return;
+    // The record lies where the locator says, or, when data was put before the archive, right
+    // before the locator.
     unsigned char rec[kZip64EndSize];
-    if (!ReadAt(stream, end.Zip64RecordOffset, rec, sizeof rec))
+    uint64_t recordPos = 0;
+    bool found = false;
+    for (uint64_t at : {end.Zip64RecordOffset, endPos - kZip64LocatorSize - kZip64EndSize}) {
+        if (at > fileSize || fileSize - at < kZip64EndSize)
+            continue;
+        if (ReadAt(stream, at, rec, sizeof rec) && LoadU32(rec) == kZip64EndSignature) {
+            recordPos = at;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
         return;
     ByteReader r(rec, sizeof rec);
-    if (r.U32() != kZip64EndSignature)
-        return;
+    r.U32();
     r.U64();  // record size
     r.U16();  // version made by
     r.U16();  // version needed
@@ -51,17 +62,22 @@ void ReadZip64End(TZipStream& stream, uint64_t fileSize, uint64_t endPos, TEndCe
     uint64_t size = r.U64();
     uint64_t offset = r.U64();
     end.Zip64Found = true;
+    end.Zip64RecordPosition = static_cast<int64_t>(recordPos);
+    // Some writers put other values than the markers into the classic fields. A Zip64 record
+    // whose directory ends where the locator says the record starts is the one to believe.
+    const bool consistent =
+        offset <= end.Zip64RecordOffset && end.Zip64RecordOffset - offset == size;
     if (end.ThisDisk == kMarker16)
         end.ThisDisk = thisDisk;
     if (end.CentralDisk == kMarker16)
         end.CentralDisk = centralDisk;
-    if (end.EntriesOnDisk == kMarker16)
+    if (end.EntriesOnDisk == kMarker16 || consistent)
         end.EntriesOnDisk = onDisk;
-    if (end.TotalEntries == kMarker16)
+    if (end.TotalEntries == kMarker16 || consistent)
         end.TotalEntries = total;
-    if (end.CentralSize == kMarker32)
+    if (end.CentralSize == kMarker32 || consistent)
         end.CentralSize = size;
-    if (end.CentralOffset == kMarker32)
+    if (end.CentralOffset == kMarker32 || consistent)
         end.CentralOffset = offset;
 }
 
@@ -185,17 +201,46 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
 
 }  // namespace
 
+namespace {
+
+bool SignatureAt(TZipStream& stream, uint64_t pos, uint32_t signature) {
+    unsigned char b[4];
+    return ReadAt(stream, pos, b, sizeof b) && LoadU32(b) == signature;
+}
+
+// The end records follow the directory directly, so it really starts its size before them.
+// When that place is not the recorded offset but holds a central record, data was put before
+// the archive (a self-extractor's stub) without adjusting the offsets: every offset is off by
+// the same distance.
+int64_t DirectoryShift(TZipStream& stream, const TEndCentral& end) {
+    int64_t endRecords =
+        end.Zip64RecordPosition >= 0 ? end.Zip64RecordPosition : end.RecordPosition;
+    if (endRecords < 0 || end.CentralSize > static_cast<uint64_t>(endRecords))
+        return 0;
+    uint64_t real = static_cast<uint64_t>(endRecords) - end.CentralSize;
+    if (real == end.CentralOffset || !SignatureAt(stream, real, kCentralSignature))
+        return 0;
+    return static_cast<int64_t>(real) - static_cast<int64_t>(end.CentralOffset);
+}
+
+}  // namespace
+
 bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
-                          TOEMConvert convert, TSortedZip& entries, const LoadProgress& progress) {
+                          TOEMConvert convert, TSortedZip& entries, const LoadProgress& progress,
+                          int64_t* shiftFound) {
     entries.Clear();
+    if (shiftFound != nullptr)
+        *shiftFound = 0;
     if (end.TotalEntries == 0)
         return true;
+    const int64_t shift = DirectoryShift(stream, end);
+    const uint64_t start = end.CentralOffset + static_cast<uint64_t>(shift);
     // The directory lies between its offset and the end records; read it in one piece.
     uint64_t limit = end.RecordPosition >= 0 ? static_cast<uint64_t>(end.RecordPosition) : fileSize;
-    if (end.CentralOffset >= limit)
+    if (start >= limit)
         return false;
-    std::string block(limit - end.CentralOffset, '\0');
-    if (!ReadAt(stream, end.CentralOffset, block.data(), block.size()))
+    std::string block(limit - start, '\0');
+    if (!ReadAt(stream, start, block.data(), block.size()))
         return false;
 
     size_t pos = 0;
@@ -206,11 +251,11 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
             progress();
         auto rec = std::make_shared<TZipHeaderInfo>();
         uint16_t extraLength = 0;
-        size_t next = ParseCentralRecord(block, pos, end.CentralOffset, convert, *rec, extraLength);
+        size_t next = ParseCentralRecord(block, pos, start, convert, *rec, extraLength);
         if (next == 0 && previous && previousExtra > 0) {
             // The previous record may have claimed extra fields it did not have.
             size_t retry = pos - previousExtra;
-            next = ParseCentralRecord(block, retry, end.CentralOffset, convert, *rec, extraLength);
+            next = ParseCentralRecord(block, retry, start, convert, *rec, extraLength);
             if (next != 0) {
                 previous->CentralExtraLength = 0;
                 previous->CarriedCentralExtra.clear();
@@ -218,13 +263,37 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         }
         if (next == 0)
             return false;
+        if (shift != 0) {
+            if (shift < 0 && rec->RelativeOffset() < static_cast<uint64_t>(-shift))
+                return false;
+            rec->SetRelativeOffset(rec->RelativeOffset() + static_cast<uint64_t>(shift));
+        }
         previousExtra = extraLength;
         previous = rec;
         pos = next;
         entries.Append(std::move(rec));
     }
+    if (shiftFound != nullptr)
+        *shiftFound = shift;
     return true;
 }
+
+namespace {
+
+// A local Zip64 field makes the sizes of the entry's data descriptor 64 bits wide.
+bool HasZip64Field(const std::string& extra) {
+    ByteReader r(extra);
+    while (r.remaining() >= 4) {
+        uint16_t id = r.U16();
+        uint16_t len = r.U16();
+        if (id == kZip64ExtraId)
+            return true;
+        r.Skip(len);
+    }
+    return false;
+}
+
+}  // namespace
 
 bool RebuildFromLocalHeaders(TZipStream& stream, uint64_t fileSize, uint64_t startOffset,
                              TOEMConvert convert, TSortedZip& entries, TEndCentral& end,
@@ -286,17 +355,36 @@ bool RebuildFromLocalHeaders(TZipStream& stream, uint64_t fileSize, uint64_t sta
             ApplyZip64Extra(nameExtra.substr(nameLength), *rec, uncomp == kMarker32,
                             comp == kMarker32, false, false);
         }
-        uint64_t next = headerPos + kLocalHeaderSize + nameLength + extraLength;
-        if (next > fileSize || fileSize - next < rec->CompressedSize())
-            break;
-        next += rec->CompressedSize();
-        if (rec->Flags & kFlagDataDescriptor)
-            next += 16;
+        const uint64_t dataStart = headerPos + kLocalHeaderSize + nameLength + extraLength;
+        uint64_t next = dataStart;
+        bool truncated = false;
+        if (rec->Flags & kFlagDataDescriptor) {
+            // The local header may hold zeros for sizes and CRC; the descriptor has them.
+            TDataDescriptor descriptor;
+            if (FindDataDescriptor(stream, fileSize, dataStart, rec->CompressedSize(),
+                                   HasZip64Field(nameExtra.substr(nameLength)), descriptor)) {
+                rec->CRC32 = descriptor.crc;
+                rec->SetCompressedSize(descriptor.compressedSize);
+                rec->SetUncompressedSize(descriptor.uncompressedSize);
+                next = descriptor.end;
+            } else {
+                // Never an empty entry that passes: this one fails wherever it is used. The
+                // next local header is looked for from its data on.
+                rec->SizesUnknown = true;
+            }
+        } else if (dataStart > fileSize || fileSize - dataStart < rec->CompressedSize()) {
+            // Kept, so that the entry fails as truncated instead of vanishing.
+            truncated = true;
+        } else {
+            next = dataStart + rec->CompressedSize();
+        }
         entries.Append(std::move(rec));
         dataEnd = std::min(next, fileSize);
         pos = dataEnd;
         if (progress)
             progress();
+        if (truncated)
+            break;
     }
     if (entries.empty())
         return false;

@@ -21,16 +21,20 @@ using LoadProgress = std::function<void()>;
 // of the file is preferred over one found nearer the end inside a comment.
 bool FindEndCentral(TZipStream& stream, uint64_t fileSize, TEndCentral& end);
 
-// Reads end.TotalEntries central records starting at end.CentralOffset into `entries` (archive
-// order). False when a record cannot be read (after the one retry that assumes the previous
-// record's extra fields were not really there).
+// Reads end.TotalEntries central records into `entries` (archive order). They are read at
+// end.CentralOffset, or, when data was put before the archive, where the end records show the
+// directory really starts; every local header offset is then moved by the same distance, which
+// goes to `shift`. False when a record cannot be read (after the one retry that assumes the
+// previous record's extra fields were not really there).
 bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
                           TOEMConvert convert, TSortedZip& entries,
-                          const LoadProgress& progress = nullptr);
+                          const LoadProgress& progress = nullptr, int64_t* shift = nullptr);
 
-// Rebuilds the directory by scanning for local headers from `startOffset`. Sets the end record
-// to disk 0, central offset at the end of the last entry's data and the count found. False when
-// no entry was found.
+// Rebuilds the directory by scanning for local headers from `startOffset`. Entries with a data
+// descriptor take CRC and sizes from it; where it cannot be found they are marked SizesUnknown.
+// An entry whose data runs past the end of the file is kept and ends the scan. Sets the end
+// record to disk 0, central offset at the end of the last entry's data and the count found.
+// False when no entry was found.
 bool RebuildFromLocalHeaders(TZipStream& stream, uint64_t fileSize, uint64_t startOffset,
                              TOEMConvert convert, TSortedZip& entries, TEndCentral& end,
                              const LoadProgress& progress = nullptr);

@@ -32,6 +32,9 @@ class TEndCentral {
     int64_t RecordPosition = -1;
     int64_t CommentPosition = -1;
     bool Zip64Found = false;  // the archive read held a Zip64 end record
+    // Where that Zip64 end record really lay (-1: none); differs from Zip64RecordOffset when
+    // data was put before the archive.
+    int64_t Zip64RecordPosition = -1;
 
     const std::string& Comment() const { return comment_; }
     // Sets the comment; marks the record modified when the text differs (compared up to the

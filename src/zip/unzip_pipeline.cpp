@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "zip/byte_io.h"
 #include "zip/lfn_file_stream.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
@@ -131,7 +132,6 @@ bool TUnzipPipeline::CheckPassword(const TZipHeaderInfo& entry, int index, uint6
         if (!AskNewPassword(index))
             break;
     }
-    FireSkipping(r, TSkipReason::srBadPassword, entry.FullName(), index);
     return false;
 }
 
@@ -147,16 +147,29 @@ bool TUnzipPipeline::AskNewPassword(int index) {
     return true;
 }
 
+void TUnzipPipeline::EntryFailed(int index, const std::string& reason) {
+    TZipReader& r = ctx_.reader;
+    if (r.OnEntryError)
+        r.OnEntryError(r, index, reason);
+}
+
 bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index) {
     TZipReader& r = ctx_.reader;
     if (entry.IsFolderEntry())
         return target_.Folder(entry, index);
+    if (entry.SizesUnknown) {
+        EntryFailed(index, kReasonSizesUnknown);
+        return false;
+    }
 
-    // The local header is read only for the lengths of its name and extra field.
+    // The local header is read for the lengths of its name and extra field; without its
+    // signature the recorded offset leads nowhere.
     uint8_t local[kLocalHeaderSize];
     SeekTo(ctx_.archive, entry.RelativeOffset());
-    if (!ctx_.archive.ReadFully(local, sizeof local))
-        throw EFatalUnzipError();
+    if (!ctx_.archive.ReadFully(local, sizeof local) || LoadU32(local) != kLocalSignature) {
+        EntryFailed(index, "no local header at offset " + std::to_string(entry.RelativeOffset()));
+        return false;
+    }
     const uint64_t dataStart =
         entry.RelativeOffset() + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
 
@@ -176,65 +189,102 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index) {
     if (!target_.Open(entry, index, path))
         return false;
 
-    const uint64_t size = entry.UncompressedSize();
-    try {
-        for (;;) {
-            TZipCrypto crypto;
-            TZipCrypto* decrypt = nullptr;
-            uint64_t packed = entry.CompressedSize();
-            if (entry.IsEncrypted() && decodable) {
-                if (!CheckPassword(entry, index, dataStart, crypto)) {
-                    target_.Discard();
-                    return false;
-                }
-                decrypt = &crypto;
-                packed -= kEncryptionHeaderSize;
-            } else {
-                SeekTo(ctx_.archive, dataStart);
-            }
-            uint64_t fileDone = 0;
-            auto sink = [&](const uint8_t* data, size_t count) {
-                target_.Write(data, count);
-                fileDone += count;
-                if (r.OnFilePercentDone)
-                    r.OnFilePercentDone(r, ctx_.percent(fileDone, size));
-                if (r.OnTotalPercentDone) {
-                    r.OnTotalPercentDone(r, ctx_.percent(doneBytes_ + fileDone, totalBytes_));
-                }
-                ctx_.processMessages();
-            };
-            TEntryDecoder::Result result;
-            result.supported = false;  // nothing is decoded; the CRC check fails the entry
-            if (decodable) {
-                result = decoder_.Decode(ctx_.archive, packed, entry.CompressionMethod, entry.Flags,
-                                         size, decrypt, sink);
-            }
-            if (result.supported && result.crc == entry.CRC32 && result.produced == size) {
+    for (;;) {
+        Outcome outcome;
+        try {
+            outcome = DecodeEntry(entry, index, dataStart, decodable);
+        } catch (...) {
+            target_.Discard();  // cancelled, or the output could not be written
+            throw;
+        }
+        switch (outcome.verdict) {
+            case Verdict::Passed:
                 if (!target_.Commit(entry, index))
                     return false;
                 if (r.OnEndUnZip)
                     r.OnEndUnZip(r, index, path);
                 return true;
-            }
-            if (entry.IsEncrypted() && result.supported) {
-                // A wrong password can pass the one-byte check; only the CRC tells.
-                if (AskNewPassword(index)) {
-                    target_.Rewind();
-                    continue;
-                }
+            case Verdict::Retry:
+                target_.Rewind();
+                continue;
+            case Verdict::BadPassword:
                 target_.Discard();
                 FireSkipping(r, TSkipReason::srBadPassword, entry.FullName(), index);
                 return false;
-            }
-            target_.Discard();
-            if (r.OnBadCRC)
-                r.OnBadCRC(r, result.crc, entry.CRC32, index);
-            return false;
+            case Verdict::BadCRC:
+                target_.Discard();
+                if (r.OnBadCRC)
+                    r.OnBadCRC(r, outcome.crc, entry.CRC32, index);
+                return false;
+            case Verdict::Failed:
+                target_.Discard();
+                EntryFailed(index, outcome.reason);
+                return false;
         }
-    } catch (...) {
-        target_.Discard();
-        throw;
     }
+}
+
+TUnzipPipeline::Outcome TUnzipPipeline::DecodeEntry(const TZipHeaderInfo& entry, int index,
+                                                    uint64_t dataStart, bool decodable) {
+    TZipReader& r = ctx_.reader;
+    const uint64_t size = entry.UncompressedSize();
+    const bool encrypted = entry.IsEncrypted() && decodable;
+    Outcome outcome;
+    try {
+        TZipCrypto crypto;
+        TZipCrypto* decrypt = nullptr;
+        uint64_t packed = entry.CompressedSize();
+        if (encrypted) {
+            if (!CheckPassword(entry, index, dataStart, crypto)) {
+                outcome.verdict = Verdict::BadPassword;
+                return outcome;
+            }
+            decrypt = &crypto;
+            packed -= kEncryptionHeaderSize;
+        } else {
+            SeekTo(ctx_.archive, dataStart);
+        }
+        uint64_t fileDone = 0;
+        auto sink = [&](const uint8_t* data, size_t count) {
+            target_.Write(data, count);
+            fileDone += count;
+            if (r.OnFilePercentDone)
+                r.OnFilePercentDone(r, ctx_.percent(fileDone, size));
+            if (r.OnTotalPercentDone) {
+                r.OnTotalPercentDone(r, ctx_.percent(doneBytes_ + fileDone, totalBytes_));
+            }
+            ctx_.processMessages();
+        };
+        TEntryDecoder::Result result;
+        result.supported = false;  // nothing is decoded; the CRC check fails the entry
+        if (decodable) {
+            result = decoder_.Decode(ctx_.archive, packed, entry.CompressionMethod, entry.Flags,
+                                     size, decrypt, sink);
+        }
+        if (result.supported && result.crc == entry.CRC32 && result.produced == size) {
+            outcome.verdict = Verdict::Passed;
+            return outcome;
+        }
+        outcome.crc = result.crc;
+        outcome.verdict = Verdict::BadCRC;
+    } catch (const EBiggerThanUncompressed& e) {
+        outcome.verdict = Verdict::Failed;
+        outcome.reason = e.what();
+    } catch (const EZCompressionError&) {
+        outcome.verdict = Verdict::Failed;
+        outcome.reason = kReasonInvalidData;
+    } catch (const EFatalUnzipError& e) {
+        // The archive ends inside this entry's data: no password makes it whole.
+        outcome.verdict = Verdict::Failed;
+        outcome.reason = e.what();
+        return outcome;
+    }
+    if (encrypted) {
+        // A wrong password passes the one-byte check about once in 256 tries; then the data
+        // decodes to garbage, too long, or not at all, and only now does it show.
+        outcome.verdict = AskNewPassword(index) ? Verdict::Retry : Verdict::BadPassword;
+    }
+    return outcome;
 }
 
 }  // namespace tarvelo::zip

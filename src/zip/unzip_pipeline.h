@@ -61,6 +61,11 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
                                std::function<void()> processMessages,
                                std::function<int(uint64_t, uint64_t)> percent);
 
+// Reasons given through OnEntryError.
+inline constexpr const char* kReasonSizesUnknown =
+    "size and CRC unknown: its data descriptor was not found";
+inline constexpr const char* kReasonInvalidData = "invalid compressed data";
+
 // Fires OnSkippingFile; true when the handler asks for another try.
 bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& name, int index);
 
@@ -75,11 +80,24 @@ class TUnzipPipeline {
     // One entry; true when it counts as processed.
     bool ProcessEntry(const TZipHeaderInfo& entry, int index);
     // Checks the encryption header against the password (asking OnBadPassword on a mismatch).
-    // False: skipped with srBadPassword.
+    // False: no password given passes the check.
     bool CheckPassword(const TZipHeaderInfo& entry, int index, uint64_t dataStart,
                        class TZipCrypto& crypto);
     // After a CRC failure of an encrypted entry: true when a new password asks for another try.
     bool AskNewPassword(int index);
+
+    enum class Verdict { Passed, Retry, BadPassword, BadCRC, Failed };
+    struct Outcome {
+        Verdict verdict = Verdict::Failed;
+        uint32_t crc = 0;    // computed CRC (BadCRC)
+        std::string reason;  // Failed
+    };
+    // Decodes the entry once into the target. Damaged, truncated or overlong data fails this
+    // entry only (Failed, or BadPassword / Retry for an encrypted one); cancelling and write
+    // failures still end the operation.
+    Outcome DecodeEntry(const TZipHeaderInfo& entry, int index, uint64_t dataStart, bool decodable);
+    // Fires OnEntryError.
+    void EntryFailed(int index, const std::string& reason);
 
     TUnzipContext ctx_;
     TUnzipTarget& target_;

@@ -50,6 +50,9 @@ class TZipHeaderInfo {
     bool Selected = false;
     bool Processed = false;
     bool MarkedForDeletion = false;
+    // Rebuilt from a local header whose data descriptor could not be found: sizes and CRC are
+    // not known, so the entry can be neither tested nor carried over.
+    bool SizesUnknown = false;
     TOEMConvert OEMConvert = TOEMConvert::oemAlways;
 
     // Central extra fields of an entry read from an archive, without any Zip64 field; written

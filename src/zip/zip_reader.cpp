@@ -133,10 +133,14 @@ void TZipReader::DropDirectory() {
     directory_.Clear();
     sortedView_.clear();
     directoryLoaded_ = false;
+    directoryDamaged_ = false;
+    offsetShift_ = 0;
 }
 
 void TZipReader::SetDirectory(TSortedZip directory, const TEndCentral& end) {
     directory_ = std::move(directory);
+    directoryDamaged_ = false;
+    offsetShift_ = 0;
     endCentral_ = end;
     endCentral_.Modified = false;
     directoryLoaded_ = true;
@@ -186,6 +190,8 @@ void TZipReader::LoadDirectoryNow() {
         return;
     }
     bool found = FindEndCentral(s, size, end);
+    bool damaged = false;
+    int64_t shift = 0;
     if ((!found || end.CentralDisk > end.ThisDisk) &&
         LoadZfcDirectory(zipName_, OEMConvert, entries, end)) {
         // The saved copy of the directory stands in for the missing one.
@@ -201,15 +207,18 @@ void TZipReader::LoadDirectoryNow() {
         if (!RebuildFromLocalHeaders(s, size, start, OEMConvert, entries, end, progress)) {
             throw EBadZipFile();
         }
-    } else if (!ReadCentralDirectory(s, size, end, OEMConvert, entries, progress)) {
+    } else if (!ReadCentralDirectory(s, size, end, OEMConvert, entries, progress, &shift)) {
         std::string comment = end.Comment();
         if (end.ThisDisk != 0 ||
             !RebuildFromLocalHeaders(s, size, 0, OEMConvert, entries, end, progress)) {
             throw EBadZipFile();
         }
         end.LoadComment(comment);
+        damaged = true;
     }
     directory_ = std::move(entries);
+    directoryDamaged_ = damaged;
+    offsetShift_ = shift;
     endCentral_ = end;
     directoryLoaded_ = true;
     RememberArchiveStamp();

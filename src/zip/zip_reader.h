@@ -78,6 +78,9 @@ class TZipReader {
     std::function<void(TZipReader& Sender, int FileIndex, std::string& NewPassword)> OnBadPassword;
     std::function<void(TZipReader& Sender, uint32_t CalcCRC, uint32_t StoredCRC, int FileIndex)>
         OnBadCRC;
+    // An entry that cannot be decoded (damaged or truncated data, more bytes than recorded,
+    // sizes unknown, no local header) fails for Reason; the operation goes on with the next.
+    std::function<void(TZipReader& Sender, int FileIndex, const std::string& Reason)> OnEntryError;
     std::function<void(TZipReader& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
     std::function<void(TZipReader& Sender, int NextDisk, std::string& FName)> OnGetNextDisk;
     std::function<void(TZipReader& Sender, std::string& FName, int PartNum,
@@ -118,6 +121,13 @@ class TZipReader {
     std::string EntryName(int index) const { return Entry(index).FullName(); }
     int64_t EntryTime(int index) const;  // Unix time of the entry's local MS-DOS time
     std::string EntryComment(int index) const { return Entry(index).FileComment; }
+
+    // The loaded directory was rebuilt from local headers because the archive's own could not
+    // be read: entries may be missing, so a test fails (not so when izAssumeBad asked for it).
+    bool DirectoryDamaged() const { return directoryDamaged_; }
+    // Bytes put before the archive (a self-extractor's stub) that its offsets do not count;
+    // negative when bytes are missing. 0 for a regular archive.
+    int64_t OffsetShift() const { return offsetShift_; }
 
     // The loaded directory in archive order, and the end record.
     const TSortedZip& Directory() const { return directory_; }
@@ -173,6 +183,8 @@ class TZipReader {
     std::vector<TZipHeaderPtr> sortedView_;
     TEndCentral endCentral_;
     bool directoryLoaded_ = false;
+    bool directoryDamaged_ = false;
+    int64_t offsetShift_ = 0;
     int64_t loadedStampTime_ = 0;  // ns since epoch of the archive file when loaded
     uint64_t loadedStampSize_ = 0;
     std::atomic<bool> cancelRequested_{false};

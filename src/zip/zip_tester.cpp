@@ -57,7 +57,8 @@ bool TZipReader::TestArchive() {
         *this, *archive_, directory_.Items(), sortedView_, [this] { ProcessMessages(); },
         [](uint64_t done, uint64_t whole) { return Percent(done, whole); });
     int processed = TUnzipPipeline(std::move(context), target).Run();
-    return processed >= EntryCount();
+    // Entries found only through their local headers do not make a damaged directory whole.
+    return processed >= EntryCount() && !DirectoryDamaged();
 }
 
 }  // namespace tarvelo::zip

@@ -68,20 +68,26 @@ void TZipWriter::AfterBlockWritten() {
 }
 
 void TZipWriter::LoadOldDirectory() {
-    if (DirectoryIsCurrent())
-        return;
-    // Loading replaces the end record; a comment assigned for this run must survive it.
-    std::string comment = endCentral_.Comment();
-    bool changed = endCentral_.Modified;
-    try {
-        LoadDirectoryNow();
-    } catch (...) {
-        DropDirectory();
-        throw;
+    if (!DirectoryIsCurrent()) {
+        // Loading replaces the end record; a comment assigned for this run must survive it.
+        std::string comment = endCentral_.Comment();
+        bool changed = endCentral_.Modified;
+        try {
+            LoadDirectoryNow();
+        } catch (...) {
+            DropDirectory();
+            throw;
+        }
+        if (changed) {
+            endCentral_.LoadComment(comment);
+            endCentral_.Modified = true;
+        }
     }
-    if (changed) {
-        endCentral_.LoadComment(comment);
-        endCentral_.Modified = true;
+    // The update rewrites the archive from this directory: one rebuilt from local headers may
+    // lack entries, which the new archive would then lose for good.
+    if (DirectoryDamaged()) {
+        throw EBadZipFile(ZipName() +
+                          ": the central directory is damaged; the archive is not updated");
     }
 }
 

@@ -97,6 +97,11 @@ void TZipWriter::UpdatePass(Run& run) {
 }
 
 void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
+    if (old.SizesUnknown) {
+        // Copying it would write an empty entry in its place.
+        throw EBadZipFile(ZipName() + ": entry \"" + old.FullName() +
+                          "\" has no known size (its data descriptor was not found)");
+    }
     TLFNFileStream& in = ArchiveStream();
     TZipStream& out = *run.out;
     unsigned char fixed[kLocalHeaderSize];

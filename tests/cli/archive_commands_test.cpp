@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -80,7 +82,107 @@ TEST(ArchiveCommands, TestReportsEveryFailedEntryAndASummary) {
     EXPECT_TRUE(Contains(noPassword.output, "wrong or missing password"));
 }
 
+// One bad entry fails alone: the others are tested, the summary counts what happened.
+TEST(ArchiveCommands, TestCountsEachEntry) {
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"--test deflate-exceeds-declared-size-libarchive.zip",
+         1,
+         {"deflate-exceeds-declared-size-libarchive.zip: first: File is larger than "
+          "uncompressed size!",
+          "deflate-exceeds-declared-size-libarchive.zip: FAILED, 1 of 2 entries passed"}},
+        {"--test dd-streamed-prefix100-infozip.zip",
+         0,
+         {"dd-streamed-prefix100-infozip.zip: 100 bytes before the archive (offsets adjusted)",
+          "dd-streamed-prefix100-infozip.zip: OK, 2 entries"}},
+        {"--test dd-streamed-central-damaged-infozip.zip",
+         1,
+         {"dd-streamed-central-damaged-infozip.zip: central directory damaged: 2 entries found "
+          "from their local headers, others may be missing",
+          "dd-streamed-central-damaged-infozip.zip: FAILED, 2 of 2 entries passed"}},
+        {"--test dd-descriptor-lost-infozip.zip",
+         1,
+         {"dd-descriptor-lost-infozip.zip: notes.txt: size and CRC unknown: its data descriptor "
+          "was not found",
+          "dd-descriptor-lost-infozip.zip: FAILED, 1 of 2 entries passed"}},
+    };
+    for (const Case& c : cases) {
+        auto result = RunTool(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(Contains(result.output, line + "\n")) << line << "\n" << result.output;
+    }
+}
+
 class ExtractCommand : public test::TempDirTest {};
+
+TEST_F(ExtractCommand, DamagedArchivesRestoreEveryIntactEntry) {
+    struct Case {
+        std::string archive, password;
+        int exitCode;
+        std::vector<std::string> lines;
+        std::map<std::string, std::string> files;  // name -> first bytes of the content
+    };
+    const std::string notes = "line 0 of the notes, some text to compress\nline 1 ";
+    const Case cases[] = {
+        {"dd-streamed-prefix100-infozip.zip",
+         "",
+         0,
+         {": 2 of 2 entries restored"},
+         {{"notes.txt", notes}, {"data.bin", ""}}},
+        {"dd-streamed-central-damaged-infozip.zip",
+         "",
+         1,
+         {": central directory damaged", ": 2 of 2 entries restored"},
+         {{"notes.txt", notes}, {"data.bin", ""}}},
+        {"dd-descriptor-lost-infozip.zip",
+         "",
+         1,
+         {": notes.txt: size and CRC unknown", ": 1 of 2 entries restored"},
+         {{"data.bin", ""}}},
+        {"zipcrypto-three-secret-infozip.zip",
+         "wrong178",
+         1,
+         {": notes.txt: wrong or missing password", ": data.bin: wrong or missing password",
+          ": 1 of 3 entries restored"},
+         {{"plain.txt", "stored without a password\n"}}},
+        {"zipcrypto-three-secret-infozip.zip",
+         "secret",
+         0,
+         {": 3 of 3 entries restored"},
+         {{"notes.txt", notes}, {"data.bin", ""}, {"plain.txt", "stored without a password\n"}}},
+        {"tester-negatives-broken-libzip.zip",
+         "crypt",
+         1,
+         {": deflatezliberror: invalid compressed data", ": 3 of 6 entries restored"},
+         {{"storedok", ""}, {"deflateok", ""}, {"cryptok", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive + " " + c.password);
+        std::string out = tmp / "restore";
+        fs::remove_all(out);
+        WriteFile(tmp / "password", c.password + "\n");
+        auto result = RunTool("--extract " + c.archive + " --to " + ShellQuote(out) +
+                              " --password-file " + ShellQuote(tmp / "password"));
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(Contains(result.output, c.archive + line)) << line << "\n" << result.output;
+        }
+        std::map<std::string, std::string> files;
+        for (const auto& item : fs::directory_iterator(out)) {
+            std::string name = item.path().filename().string();
+            auto want = c.files.find(name);
+            std::string content = ReadFile(item.path().string());
+            EXPECT_NE(content, "") << name;  // never an empty file standing in for an entry
+            files[name] = want == c.files.end() ? content : content.substr(0, want->second.size());
+        }
+        EXPECT_EQ(files, c.files);
+    }
+}
 
 TEST_F(ExtractCommand, RestoresAndKeepsExistingFilesUnlessAskedTo) {
     std::string out = tmp / "restore";

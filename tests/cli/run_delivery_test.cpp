@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -24,6 +25,44 @@ namespace fs = std::filesystem;
 class RunDeliveryTest : public TarveloRunTest {
   protected:
     RunDeliveryTest() : TarveloRunTest(TARVELO_RUN_BIN) {}
+
+    // A profile that archives tmp/a (stored, not compressed) as tmp/out/first.zip, plus `extra`.
+    std::string Profile(const std::vector<std::string>& extra) {
+        std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False",
+                                          "CompressionLevel=0", "FolderCount=1"};
+        for (const auto& l : EntryKeys(0, tmp / "a", "first", tmp / "out")) {
+            lines.push_back(l);
+        }
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        return WriteProfile("p.kvf", lines);
+    }
+    std::vector<std::string> FtpKeys(int port) {
+        return {"UploadToFTP=True", TextKey("FTPServer", "127.0.0.1"),
+                "FTPPort=" + std::to_string(port), TextKey("FTPUser", "backup"),
+                TextKey("FTPPass", util::ObscurePassword("pw"))};
+    }
+    std::vector<std::string> SmtpSettings(int port) {
+        return {TextKey("SMTPServer", "127.0.0.1"), "SMTPPort=" + std::to_string(port),
+                TextKey("SMTPEMail", "tarvelo@example.org")};
+    }
+    // The names in a folder of the server, sorted.
+    std::vector<std::string> Names(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(folder)) {
+            names.push_back(f.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Sends SIGINT to `pid` and returns how long the program took to end; `status` gets its
+    // wait status.
+    std::chrono::milliseconds InterruptAndWait(int pid, int& status) {
+        const auto stop = std::chrono::steady_clock::now();
+        kill(pid, SIGINT);
+        waitpid(pid, &status, 0);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - stop);
+    }
 };
 
 TEST_F(RunDeliveryTest, ArchivesAreUploadedAndMailedAndTheLogIsMailed) {
@@ -108,6 +147,121 @@ TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find("Task completed", first + 1), std::string::npos);  // once
     EXPECT_TRUE(fs::exists(LogFilePath()));
+}
+
+// Ctrl-C is the Stop command: it must end a slow transfer at once, not after the whole
+// archive has crawled to the server.
+TEST_F(RunDeliveryTest, CtrlCEndsASlowUploadAtOnceAndLeavesNoCompleteFile) {
+    fs::create_directories(tmp / "ftproot");
+    LocalServer ftp(FtpServerScript(), {"--root", tmp / "ftproot", "--user", "backup", "--password",
+                                        "pw", "--read-limit", "1000000"});
+    const size_t size = 40u << 20;
+    WriteFile(tmp / "a/big.bin", RandomBytes(size, 5));
+    const std::string outFile = tmp / "out.txt";
+    const int pid = Spawn({Profile(FtpKeys(ftp.port()))}, outFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForText(outFile, "Uploading file 1 of 1"));
+    const auto remoteBytes = [&] {
+        uintmax_t total = 0;
+        for (const auto& f : fs::directory_iterator(tmp / "ftproot")) {
+            total += f.file_size();
+        }
+        return total;
+    };
+    for (int i = 0; i < 400 && remoteBytes() < 500000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_GE(remoteBytes(), 500000u);
+    int status = 0;
+    const auto took = InterruptAndWait(pid, status);
+    EXPECT_LT(took.count(), 3000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadFile(outFile);
+    EXPECT_THAT(out, HasSubstr(" User disconnected from FTP server 127.0.0.1\n"));
+    EXPECT_FALSE(fs::exists(tmp / "ftproot/first.zip")) << out;
+    EXPECT_LT(remoteBytes(), size);
+}
+
+TEST_F(RunDeliveryTest, CtrlCEndsASlowMailAtOnce) {
+    fs::create_directories(tmp / "mail");
+    LocalServer smtp(SmtpServerScript(), {"--read-limit", "200000"});
+    WriteSettings(SmtpSettings(smtp.port()));
+    WriteFile(tmp / "a/big.bin", RandomBytes(20u << 20, 6));
+    const std::string outFile = tmp / "out.txt";
+    const int pid = Spawn(
+        {Profile({"MailArchives=True", TextKey("MailArchivesTo", "vault@example.org")})}, outFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForText(outFile, "<< 354"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    const auto took = InterruptAndWait(pid, status);
+    EXPECT_LT(took.count(), 3000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(ReadFile(outFile), HasSubstr("[Warning] User aborted while e-mailing file " +
+                                             std::string(tmp / "out/first.zip")));
+}
+
+TEST_F(RunDeliveryTest, UploadCutOffMidFileKeepsTheServersOldArchiveAndNoPartialFile) {
+    fs::create_directories(tmp / "ftproot");
+    // Every attempt is dropped after 100 kB.
+    LocalServer ftp(FtpServerScript(), {"--root", tmp / "ftproot", "--user", "backup", "--password",
+                                        "pw", "--drop-stores", "9", "--drop-after", "100000"});
+    WriteFile(tmp / "ftproot/first.zip", "the archive of yesterday");
+    WriteFile(tmp / "a/big.bin", RandomBytes(1u << 20, 7));
+    const RunOutput run = Run(ShellQuote(Profile(FtpKeys(ftp.port()))));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out,
+                HasSubstr("[Error] Unable to upload " + std::string(tmp / "out/first.zip")));
+    EXPECT_EQ(Names(tmp / "ftproot"), std::vector<std::string>{"first.zip"}) << run.out;
+    EXPECT_EQ(ReadFile(tmp / "ftproot/first.zip"), "the archive of yesterday");
+}
+
+TEST_F(RunDeliveryTest, UntrustedTlsFailsTheTransfersUntilTheUserTurnsTlsOff) {
+    fs::create_directories(tmp / "ftproot");
+    fs::create_directories(tmp / "mail");
+    LocalServer ftp(FtpServerScript(),
+                    {"--root", tmp / "ftproot", "--user", "backup", "--password", "pw", "--tls"});
+    LocalServer smtp(SmtpServerScript(), {"--folder", tmp / "mail", "--tls"});
+    WriteFile(tmp / "a/one.txt", "one");
+    std::vector<std::string> keys = FtpKeys(ftp.port());
+    keys.push_back("MailArchives=True");
+    keys.push_back(TextKey("MailArchivesTo", "vault@example.org"));
+    const std::string profile = Profile(keys);
+
+    WriteSettings(SmtpSettings(smtp.port()));
+    RunOutput run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("[Error] TLS with 127.0.0.1 failed ("));
+    EXPECT_THAT(run.out, HasSubstr("FTPUseTLS=False"));
+    EXPECT_THAT(run.out, HasSubstr("SMTPUseTLS=False"));
+    EXPECT_TRUE(fs::is_empty(tmp / "ftproot")) << run.out;
+    EXPECT_TRUE(ReadStoredMails(tmp / "mail").empty());
+
+    std::vector<std::string> plain = SmtpSettings(smtp.port());
+    plain.push_back("FTPUseTLS=False");
+    plain.push_back("SMTPUseTLS=False");
+    WriteSettings(plain);
+    run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile(tmp / "ftproot/first.zip"), ReadFile(tmp / "out/first.zip"));
+    EXPECT_EQ(ReadStoredMails(tmp / "mail").size(), 1u);
+}
+
+TEST_F(RunDeliveryTest, MailRefusedForItsSizeIsLoggedWithTheServersReply) {
+    fs::create_directories(tmp / "mail");
+    LocalServer smtp(SmtpServerScript(), {"--folder", tmp / "mail", "--max-size", "10000"});
+    WriteSettings(SmtpSettings(smtp.port()));
+    WriteFile(tmp / "a/big.bin", RandomBytes(100000, 8));
+    const RunOutput run = Run(
+        ShellQuote(Profile({"MailArchives=True", TextKey("MailArchivesTo", "vault@example.org")})));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("552 Error: message size exceeds fixed maximum message size) "
+                                   "while e-mailing file " +
+                                   std::string(tmp / "out/first.zip")));
+    EXPECT_THAT(run.out, Not(HasSubstr("Connection lost")));
+    EXPECT_TRUE(ReadStoredMails(tmp / "mail").empty());
 }
 
 TEST_F(RunDeliveryTest, UnreachableFtpServerIsAnErrorOfTheRun) {

@@ -117,8 +117,9 @@ TEST_F(RunProfileTest, SevenZipArchiveIsMadeByTheRealProgram) {
     const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string archive = tmp / "out/seven.7z";
-    EXPECT_THAT(run.out, HasSubstr(" Executing: /usr/bin/" + sevenZip + " a -r -t7z \"" + archive +
-                                   "\" *.*\n"));
+    // Each argument shell-quoted; "*.*" handed over as "*" so 7-Zip takes names without a dot.
+    EXPECT_THAT(run.out, HasSubstr(" Executing: /usr/bin/" + sevenZip + " a -ssc- -r -t7z " +
+                                   archive + " '*'\n"));
     EXPECT_THAT(run.out, HasSubstr(" Return code: 0\n"));
     EXPECT_THAT(run.out, HasSubstr(" Archive successfully created\n"));
     const CommandResult listing = RunShell(sevenZip + " l -slt " + ShellQuote(archive));
@@ -141,12 +142,18 @@ TEST_F(RunProfileTest, WinRarCommandLineAndExitCodeRules) {
     }
     const std::string profile = WriteProfile("p.kvf", lines);
 
-    // Exit code 1 is a warning for WinRAR: both entries run, the run counts no error.
+    // Exit code 1 is a warning for WinRAR: both entries run and their archives count, but files
+    // may be missing from them, so the run ends with errors.
     WriteFile(rar + ".code", "1");
     RunOutput run = Run(ShellQuote(profile));
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_THAT(run.out, HasSubstr(" Executing: " + rar + " a -r -dh -m5 -s -x~*.* -x*.tmp \"" +
-                                   tmp / "out/first.rar" + "\" *.doc *.xls\n"));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" Executing: " + ShellQuote(rar) +
+                                   " a -r -dh -m5 -s '-x~*.*' '-x*.tmp' " + tmp / "out/first.rar" +
+                                   " '*.doc' '*.xls'\n"));
+    EXPECT_THAT(run.out, HasSubstr(" [Warning] WinRAR reported warnings (exit code 1), files may "
+                                   "be missing from the archive\n"));
+    EXPECT_THAT(run.out, HasSubstr(" Archive successfully created\n"));
+    EXPECT_THAT(run.out, HasSubstr(" Task completed with errors, check log for details\n"));
     EXPECT_THAT(run.out, HasSubstr(" Attributes: N/A\n"));
     EXPECT_THAT(run.out, HasSubstr(" Return code: 1\n"));
     // The arguments the program really received, and the folder it started in.
@@ -161,6 +168,8 @@ TEST_F(RunProfileTest, WinRarCommandLineAndExitCodeRules) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.err, HasSubstr("Aborted due to error in external application or because "
                                    "external program was aborted."));
+    EXPECT_THAT(run.out, HasSubstr(" [Error] Archive creation failed: WinRAR ended with exit code "
+                                   "2\n"));
     EXPECT_EQ(ReadFile(rar + ".args"), firstArgs);
     EXPECT_THAT(run.out, HasSubstr(" [Warning] Task aborted\n"));
     EXPECT_THAT(run.out, HasSubstr(" Task completed with errors, check log for details\n"));
@@ -178,8 +187,8 @@ TEST_F(RunProfileTest, WinZipAbsolutePathsAndAProgramThatCannotStart) {
     const std::string profile = WriteProfile("p.kvf", lines);
     RunOutput run = Run(ShellQuote(profile));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_THAT(run.out, HasSubstr(" Executing: " + wz + " -ex -rP \"" + tmp / "out/zipped.zip" +
-                                   "\" \"" + a + "/*.*\"\n"));
+    EXPECT_THAT(run.out, HasSubstr(" Executing: " + wz + " -ex -rP " + tmp / "out/zipped.zip" +
+                                   " '" + a + "/*.*'\n"));
 
     // A file that exists but is no program: an error line, a counted error, the run completes.
     chmod(wz.c_str(), 0644);

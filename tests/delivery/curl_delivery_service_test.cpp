@@ -187,7 +187,13 @@ TEST_F(DeliveryServiceTest, DroppedConnectionsAreRetriedAFewTimesThenCounted) {
     auto paths = MakeArchives({1024 * 1024, 1024 * 1024, 10});
     ASSERT_TRUE(Upload());
     const std::string text = host.Text();
-    EXPECT_FALSE(Uploaded("a.zip") == test::ReadFile(paths[0]));
+    // Nothing of the failed file stays on the server, not even under its temporary name.
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(tmp / "ftproot/backups")) {
+        names.push_back(f.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.zip", "c.zip"})) << text;
     EXPECT_TRUE(Uploaded("b.zip") == test::ReadFile(paths[1])) << text;
     EXPECT_TRUE(Uploaded("c.zip") == test::ReadFile(paths[2])) << text;
     EXPECT_NE(text.find("[Error] Unable to upload " + paths[0] + ": "), std::string::npos) << text;
@@ -206,8 +212,8 @@ TEST_F(DeliveryServiceTest, AbortEndsTheUploadInProgressAndNothingMoreIsSent) {
     ASSERT_TRUE(service.ChangeFTPDirectory(run));
     std::thread stopper([&] {
         // Wait until the first file is under way on the server, then press Stop.
-        while (!std::filesystem::exists(tmp / "ftproot/backups/a.zip") ||
-               std::filesystem::file_size(tmp / "ftproot/backups/a.zip") == 0) {
+        const std::string partial = tmp / ("ftproot/backups/" + PartialName("a.zip"));
+        while (!std::filesystem::exists(partial) || std::filesystem::file_size(partial) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         service.AbortFTPTransfer();
@@ -222,6 +228,7 @@ TEST_F(DeliveryServiceTest, AbortEndsTheUploadInProgressAndNothingMoreIsSent) {
     service.UploadNextFile(run);
     EXPECT_TRUE(state.CreatedArchives.empty());
     EXPECT_FALSE(std::filesystem::exists(tmp / "ftproot/backups/b.zip"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "ftproot/backups/a.zip"));
     service.DisconnectFTP();
     EXPECT_FALSE(service.FTPConnected());
 }

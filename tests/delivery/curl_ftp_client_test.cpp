@@ -132,18 +132,30 @@ TEST_F(CurlFtpClientTest, ChangeDirAcceptsOnlyExistingFolders) {
     EXPECT_NE(log.find("status: CWD failed: 550"), std::string::npos) << log;
 }
 
-TEST_F(CurlFtpClientTest, ConnectionDroppedDuringTransferFailsThePut) {
+TEST_F(CurlFtpClientTest, TransferCutOffMidFileLeavesTheOldFileAndNoPartialOne) {
     StartServer({"--drop-stores", "1", "--drop-after", "100000"});
+    // The archive an earlier run left on the server.
+    test::WriteFile(tmp / "root/backups/big.zip", "the archive of yesterday");
     std::string error;
     ASSERT_TRUE(client.Connect(Login(), error)) << error;
     ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
-    test::WriteFile(tmp / "big.zip", test::RandomBytes(4 * 1024 * 1024, 5));
+    const std::string bytes = test::RandomBytes(4 * 1024 * 1024, 5);
+    test::WriteFile(tmp / "big.zip", bytes);
     EXPECT_FALSE(client.Put(tmp / "big.zip", "big.zip", error));
     EXPECT_FALSE(client.Connected());
-    // A fresh connection works again (the server drops only the first upload).
+    EXPECT_EQ(test::ReadFile(tmp / "root/backups/big.zip"), "the archive of yesterday");
+    // The partial file goes with the next connection (the server drops only the first upload).
     ASSERT_TRUE(client.Connect(Login(), error)) << error;
     ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+    client.RemovePartial("big.zip");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "root/backups/" + PartialName("big.zip")));
     EXPECT_TRUE(client.Put(tmp / "big.zip", "big.zip", error)) << error;
+    EXPECT_TRUE(test::ReadFile(tmp / "root/backups/big.zip") == bytes);
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(tmp / "root/backups")) {
+        names.push_back(f.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"big.zip"});
 }
 
 TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
@@ -177,17 +189,26 @@ TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
     writer.join();  // ends on the broken pipe once the client has closed its end
 }
 
-TEST_F(CurlFtpClientTest, UntrustedTlsFallsBackToPlainFtpWithAWarning) {
+TEST_F(CurlFtpClientTest, UntrustedTlsFailsAndPlainFtpOnlyWhenTlsIsOff) {
     StartServer({"--tls"});
     std::string error;
-    ASSERT_TRUE(client.Connect(Login(), error)) << error << recorder.All();
+    // A self-signed certificate: no login in plain text behind the user's back.
+    EXPECT_FALSE(client.Connect(Login(), error));
+    EXPECT_FALSE(client.Connected());
+    EXPECT_NE(error.find("TLS with 127.0.0.1 failed"), std::string::npos) << error;
+    std::string log = recorder.All();
+    EXPECT_NE(log.find("status: [Error] TLS with 127.0.0.1 failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("FTPUseTLS=False"), std::string::npos) << log;
+    EXPECT_EQ(log.find("after: 230"), std::string::npos) << log;  // never logged in
+
+    FtpLogin plain = Login();
+    plain.useTls = false;
+    ASSERT_TRUE(client.Connect(plain, error)) << error << recorder.All();
     ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
     test::WriteFile(tmp / "t.zip", "tls test");
     ASSERT_TRUE(client.Put(tmp / "t.zip", "t.zip", error)) << error;
     EXPECT_EQ(test::ReadFile(tmp / "root/backups/t.zip"), "tls test");
-    std::string log = recorder.All();
-    EXPECT_NE(log.find("status: [Warning] TLS with 127.0.0.1 failed"), std::string::npos) << log;
-    EXPECT_EQ(log.find("s3cret-pw"), std::string::npos);
+    EXPECT_EQ(recorder.All().find("s3cret-pw"), std::string::npos);
 }
 
 TEST_F(CurlFtpClientTest, SilentOrMissingServerFailsWithinTheConnectTimeout) {

@@ -98,13 +98,19 @@ TEST_F(CurlMailSenderTest, ArchiveMessageCarriesTheFileAsItsOnlyAttachment) {
     EXPECT_EQ(lastSent, lastTotal);
 }
 
-TEST_F(CurlMailSenderTest, UntrustedStartTlsFallsBackToPlainWithAWarning) {
-    auto server = StartSmtp({"--tls"});
+TEST_F(CurlMailSenderTest, UntrustedStartTlsFailsAndPlainSmtpOnlyWhenTlsIsOff) {
+    auto server = StartSmtp({"--tls", "--user", "mailer", "--password", "pw-smtp-42"});
     std::string warnings;
     events.warning = [&](const std::string& text) { warnings += text + "\n"; };
-    SmtpServer s{"127.0.0.1", server->port(), false, "", ""};
+    SmtpServer s{"127.0.0.1", server->port(), true, "mailer", "pw-smtp-42"};
+    EXPECT_EQ(sender.Send(s, Content(), events), MailError::SmtpError) << replies;
+    EXPECT_NE(warnings.find("[Error] TLS with 127.0.0.1 failed"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("SMTPUseTLS=False"), std::string::npos) << warnings;
+    EXPECT_EQ(replies.find("235"), std::string::npos) << replies;  // no login in plain text
+    EXPECT_TRUE(test::ReadStoredMails(tmp / "mail").empty());
+
+    s.useTls = false;
     ASSERT_EQ(sender.Send(s, Content(), events), MailError::None) << replies << warnings;
-    EXPECT_NE(warnings.find("[Warning] TLS with 127.0.0.1 failed"), std::string::npos);
     EXPECT_EQ(test::ReadStoredMails(tmp / "mail").size(), 1u);
 }
 

@@ -4,13 +4,15 @@ Each message becomes <n>.eml (the data as received) and <n>.env (MAIL FROM on th
 then one recipient per line). Writes its port to --port-file once it accepts connections.
 --user/--password require a login; --tls offers STARTTLS with a self-signed certificate;
 --drop-in-data closes the connection in the middle of the
-message data.
+message data; --max-size refuses messages above that many bytes (announced with SIZE);
+--read-limit reads message data at that many bytes per second and never accepts it.
 """
 import argparse
 import asyncio
 import logging
 import os
 import socket
+import time
 import warnings
 
 warnings.filterwarnings("ignore")  # AUTH without TLS is what the tests want
@@ -42,7 +44,8 @@ class StoringHandler:
 
 
 def run_dropping(args):
-    """Speaks just enough SMTP to reach DATA, then hangs up after the first data bytes."""
+    """Speaks just enough SMTP to reach DATA, then hangs up after the first data bytes (or,
+    with --read-limit, reads the data slowly and never answers it)."""
     sock = socket.socket()
     sock.bind(("127.0.0.1", 0))
     sock.listen(5)
@@ -57,7 +60,12 @@ def run_dropping(args):
                 conn.sendall(b"250 hello\r\n")
             elif cmd.startswith(b"DATA"):
                 conn.sendall(b"354 go ahead\r\n")
-                f.readline()
+                if args.read_limit > 0:
+                    # A slow line: take the data in small bites until the client gives up.
+                    while conn.recv(max(1, args.read_limit // 10)):
+                        time.sleep(0.1)
+                else:
+                    f.readline()
                 break
             elif cmd.startswith(b"QUIT"):
                 break
@@ -88,7 +96,7 @@ async def run_smtp(args):
         kwargs["tls_context"] = context
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
-        lambda: SMTP(handler, data_size_limit=None, **kwargs), "127.0.0.1", 0)
+        lambda: SMTP(handler, data_size_limit=args.max_size or None, **kwargs), "127.0.0.1", 0)
     write_port(args.port_file, server.sockets[0].getsockname()[1])
     async with server:
         await server.serve_forever()
@@ -103,8 +111,10 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--drop-in-data", action="store_true")
     parser.add_argument("--tls", action="store_true", help="offer STARTTLS, self-signed")
+    parser.add_argument("--max-size", type=int, default=0, help="largest message in bytes")
+    parser.add_argument("--read-limit", type=int, default=0, help="bytes per second in DATA")
     args = parser.parse_args()
-    if args.drop_in_data:
+    if args.drop_in_data or args.read_limit > 0:
         run_dropping(args)
     else:
         asyncio.run(run_smtp(args))

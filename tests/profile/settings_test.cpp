@@ -39,6 +39,8 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     }
     EXPECT_EQ(v.SMTPPort, 25);
     EXPECT_FALSE(v.SMTPAuthenticate);
+    EXPECT_TRUE(v.SMTPUseTLS);
+    EXPECT_TRUE(v.FTPUseTLS);
     EXPECT_TRUE(v.SaveLogs);
     EXPECT_EQ(v.LogFolder, platform::ProgramFolder());
     EXPECT_EQ(v.LogFolder.back(), '/');
@@ -64,6 +66,7 @@ TEST_F(SettingsTest, HandWrittenFileWithOddValues) {
               "[Application]\n"
               "7ZIPPath=\"/opt/7zz\"\n"
               "SMTPPort=587\n"
+              "FTPUseTLS=False\n"
               "SMTPPassword=\"" +
                   stored +
                   "\"\n"
@@ -92,6 +95,8 @@ TEST_F(SettingsTest, HandWrittenFileWithOddValues) {
     EXPECT_EQ(v.SevenZipPath, "/opt/7zz");
     EXPECT_EQ(v.SMTPPort, 587);
     EXPECT_EQ(v.SMTPPassword, "mail-pass");
+    EXPECT_FALSE(v.FTPUseTLS);
+    EXPECT_TRUE(v.SMTPUseTLS);
     EXPECT_EQ(v.ReplaceInvalidCharacterWith, "_");
     EXPECT_EQ(v.DefaultDestinationFolder, 0);
     EXPECT_EQ(v.DefaultArchiveName, 1);

@@ -1,12 +1,21 @@
-// Tests of the external archivers' command lines and the ZIP comment text.
+// Tests of the external archivers' arguments, masks, passwords and exit codes, and the ZIP
+// comment text.
 #include "run/archiver_command_line.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
+#include "run/archiver_masks.h"
 #include "run/zip_comment.h"
+#include "support/test_support.h"
 
 namespace tarvelo::run {
 namespace {
+
+using test::CommandResult;
+using test::RunShell;
+using test::ShellQuote;
 
 ArchiverCall WindowsCall(ArchiverKind kind, const std::string& program,
                          const std::string& parameters, bool fullPath) {
@@ -22,35 +31,42 @@ ArchiverCall WindowsCall(ArchiverKind kind, const std::string& program,
     return call;
 }
 
-TEST(ArchiverCommandLineTest, WindowsFormsAsDocumented) {
+using Args = std::vector<std::string>;
+
+TEST(ArchiverCommandLineTest, WindowsFormsOneArgumentPerPathMaskAndParameter) {
     const std::string rar = "C:\\Program Files\\WinRAR\\Rar.exe";
+    const std::string archive = "D:\\Backup\\Data.rar";
     const struct {
         ArchiverCall call;
-        std::string expected;
+        Args expected;
         std::string workingFolder;
     } cases[] = {
         {WindowsCall(ArchiverKind::WinRar, rar, "-r -dh -m5 -s", false),
-         rar + " a -r -dh -m5 -s -x~*.* \"D:\\Backup\\Data.rar\" *.doc *.xls", "C:\\Data\\Docs\\"},
-        {WindowsCall(ArchiverKind::WinRar, rar, "-r -dh -m5 -s", true),
-         rar + " a -r -dh -m5 -s -ep2  -x~*.* \"D:\\Backup\\Data.rar\" *.doc *.xls",
+         {rar, "a", "-r", "-dh", "-m5", "-s", "-x~*.*", archive, "*.doc", "*.xls"},
          "C:\\Data\\Docs\\"},
+        {WindowsCall(ArchiverKind::WinRar, rar, "-r -dh -m5 -s", true),
+         {rar, "a", "-r", "-dh", "-m5", "-s", "-ep2", "-x~*.*", archive, "*.doc", "*.xls"},
+         "C:\\Data\\Docs\\"},
+        // 7-Zip: masks without regard to case, excludes at every depth.
         {WindowsCall(ArchiverKind::SevenZip, "7z.exe", "-r -t7z", false),
-         "7z.exe a -r -t7z -x!~*.* \"D:\\Backup\\Data.rar\" *.doc *.xls", "C:\\Data\\Docs\\"},
+         {"7z.exe", "a", "-ssc-", "-r", "-t7z", "-xr!~*.*", archive, "*.doc", "*.xls"},
+         "C:\\Data\\Docs\\"},
         {WindowsCall(ArchiverKind::SevenZip, "7z.exe", "-r -t7z", true),
-         "7z.exe a -r -t7z -x!~*.* \"D:\\Backup\\Data.rar\" \"Data\\Docs\\*.doc\" "
-         "\"Data\\Docs\\*.xls\"",
+         {"7z.exe", "a", "-ssc-", "-r", "-t7z", "-xr!~*.*", archive, "Data\\Docs\\*.doc",
+          "Data\\Docs\\*.xls"},
          "C:\\"},
         {WindowsCall(ArchiverKind::WinZip, "wzzip.exe", "-ex -rp", false),
-         "wzzip.exe -ex -rp -x~*.* \"D:\\Backup\\Data.rar\" *.doc *.xls", "C:\\Data\\Docs\\"},
+         {"wzzip.exe", "-ex", "-rp", "-x~*.*", archive, "*.doc", "*.xls"},
+         "C:\\Data\\Docs\\"},
         {WindowsCall(ArchiverKind::WinZip, "wzzip.exe", "-ex -rp", true),
-         "wzzip.exe -ex -rP -x~*.* \"D:\\Backup\\Data.rar\" \"C:\\Data\\Docs\\*.doc\" "
-         "\"C:\\Data\\Docs\\*.xls\"",
+         {"wzzip.exe", "-ex", "-rP", "-x~*.*", archive, "C:\\Data\\Docs\\*.doc",
+          "C:\\Data\\Docs\\*.xls"},
          "C:\\Data\\Docs\\"},
     };
     for (const auto& c : cases) {
         const ArchiverCommand command = BuildArchiverCommand(c.call, '\\');
-        EXPECT_EQ(command.commandLine, c.expected);
-        EXPECT_EQ(command.workingFolder, c.workingFolder) << c.expected;
+        EXPECT_EQ(command.arguments, c.expected);
+        EXPECT_EQ(command.workingFolder, c.workingFolder) << c.expected[0];
     }
 }
 
@@ -62,10 +78,150 @@ TEST(ArchiverCommandLineTest, SevenZipAbsoluteFormOnPosixStartsAtTheRoot) {
     call.alwaysFullPath = true;
     call.folder = " /srv/data ";
     call.archivePath = "/backup/data.7z";
-    call.includeMasks = {"*"};
+    call.includeMasks = {"*.*", "file one.txt"};
     const ArchiverCommand command = BuildArchiverCommand(call);
-    EXPECT_EQ(command.commandLine, "/usr/bin/7z a -r -t7z \"/backup/data.7z\" \"srv/data/*\"");
+    EXPECT_EQ(command.arguments,
+              (Args{"/usr/bin/7z", "a", "-ssc-", "-r", "-t7z", "-ir-!srv/data/file one.txt",
+                    "/backup/data.7z", "srv/data/*"}));
     EXPECT_EQ(command.workingFolder, "/");
+}
+
+// Values of the profile never reach a shell and are never split: a destination made to look
+// like more switches stays one argument, and the log line pastes back into the same arguments.
+TEST(ArchiverCommandLineTest, HostileValuesStayOneArgumentAndTheLogLinePastesBack) {
+    const std::string hostile = "/x/a\" -sdel \"b/it's $(echo injected) `echo too`.7z";
+    for (ArchiverKind kind : {ArchiverKind::WinRar, ArchiverKind::SevenZip, ArchiverKind::WinZip}) {
+        ArchiverCall call;
+        call.kind = kind;
+        call.program = "/opt/my tools/arc";
+        call.parameters = "-r  -w\"/tmp/work dir\" '-mx=9'";
+        call.folder = "/data";
+        call.archivePath = hostile;
+        call.includeMasks = {"file one.txt", "*.*"};
+        call.excludeMasks = {"a b;*"};
+        const ArchiverCommand command = BuildArchiverCommand(call);
+        const Args& args = command.arguments;
+        EXPECT_EQ(args.front(), "/opt/my tools/arc");
+        EXPECT_EQ(std::count(args.begin(), args.end(), hostile), 1);
+        EXPECT_EQ(std::count(args.begin(), args.end(), "-w/tmp/work dir"), 1);
+        EXPECT_EQ(std::count(args.begin(), args.end(), "-mx=9"), 1);
+        EXPECT_EQ(std::count(args.begin(), args.end(), "-sdel"), 0);
+
+        // A real shell reads the logged line back into exactly the same arguments.
+        const std::string script = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done";
+        ASSERT_EQ(command.logLine.substr(0, 20), "'/opt/my tools/arc' ");
+        const CommandResult echoed =
+            RunShell("sh -c " + ShellQuote(script) + " sh " + command.logLine.substr(20));
+        std::string expected;
+        for (size_t i = 1; i < args.size(); ++i) {
+            expected += args[i] + "\n";
+        }
+        EXPECT_EQ(echoed.output, expected) << command.logLine;
+    }
+}
+
+TEST(ArchiverCommandLineTest, ParametersSplitAtBlanksWithQuotesKept) {
+    const struct {
+        const char* text;
+        Args expected;
+    } cases[] = {
+        {"-r -t7z", {"-r", "-t7z"}},
+        {"  -r\t-t7z  ", {"-r", "-t7z"}},
+        {"-p\"two words\" -w'/a b'", {"-ptwo words", "-w/a b"}},
+        {"-p\"it's\" '-x\"q\"'", {"-pit's", "-x\"q\""}},
+        {"\"\" x", {"", "x"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitParameters(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ArchiverCommandLineTest, PasswordsAreMaskedInTheLogLineOnly) {
+    const struct {
+        ArchiverKind kind;
+        const char* parameters;
+        const char* secret;
+        const char* shown;
+    } cases[] = {
+        {ArchiverKind::SevenZip, "-r -pS3cret -mhe=on", "S3cret", "-r '-p***' -mhe=on"},
+        {ArchiverKind::SevenZip, "-r -P\"two words\"", "two words", "-r '-P***'"},
+        {ArchiverKind::WinRar, "-r -hpHidden1 -s", "Hidden1", "-r '-hp***' -s"},
+        {ArchiverKind::WinRar, "-r -pPlain2 -p-", "Plain2", "-r '-p***' -p-"},
+        {ArchiverKind::WinZip, "-ex -sZipPw3 -rp", "ZipPw3", "-ex '-s***' -rp"},
+    };
+    for (const auto& c : cases) {
+        ArchiverCall call;
+        call.kind = c.kind;
+        call.program = "arc";
+        call.parameters = c.parameters;
+        call.folder = "/data";
+        call.archivePath = "/out/a-pS3cret.zip";  // not a parameter: shown as it is
+        call.includeMasks = {"*"};
+        const ArchiverCommand command = BuildArchiverCommand(call);
+        EXPECT_THAT(command.logLine, ::testing::HasSubstr(c.shown));
+        EXPECT_THAT(command.logLine, ::testing::HasSubstr("/out/a-pS3cret.zip"));
+        const std::string rest = command.logLine.substr(0, command.logLine.find("/out/"));
+        EXPECT_EQ(rest.find(c.secret), std::string::npos) << command.logLine;
+        // The archiver itself still gets the password.
+        const bool passed =
+            std::any_of(command.arguments.begin(), command.arguments.end(),
+                        [&](const std::string& a) { return a.find(c.secret) != a.npos; });
+        EXPECT_TRUE(passed) << c.parameters;
+    }
+    EXPECT_EQ(MaskPassword(ArchiverKind::SevenZip, "-p"), "-p");  // asks; nothing to hide
+    EXPECT_EQ(MaskPassword(ArchiverKind::WinRar, "-s"), "-s");    // solid, not a password
+    EXPECT_EQ(MaskPassword(ArchiverKind::SevenZip, "-sdel"), "-sdel");
+}
+
+// The masks select what the built-in writer would: for 7-Zip on Linux "*.*" alone would leave
+// out README and Makefile, "file one.txt" under -r would take every sub-folder's copy too, and
+// "-x!" would exclude in the top folder only.
+TEST(ArchiverCommandLineTest, MasksTranslatedPerArchiver) {
+    const struct {
+        ArchiverKind kind;
+        Args includes;
+        Args excludes;
+        Args switches;
+        Args names;
+    } cases[] = {
+        {ArchiverKind::SevenZip, {"*.*"}, {}, {}, {"*"}},
+        {ArchiverKind::SevenZip, {"sub/*.*", "README.*"}, {}, {}, {"sub/*", "README.*", "README"}},
+        {ArchiverKind::SevenZip,
+         {"file one.txt", "", "*.doc"},
+         {"~*.*", ""},
+         {"-xr!~*.*", "-ir-!file one.txt"},
+         {"*.doc"}},
+        {ArchiverKind::WinRar,
+         {"*.*", "file one.txt"},
+         {"~*.*"},
+         {"-x~*.*"},
+         {"*.*", "file one.txt"}},
+        {ArchiverKind::WinZip, {"*.*"}, {"*.tmp"}, {"-x*.tmp"}, {"*.*"}},
+    };
+    for (const auto& c : cases) {
+        const ArchiverMaskArguments out = TranslateMasks(c.kind, c.includes, c.excludes, "");
+        EXPECT_EQ(out.switches, c.switches) << ArchiverDisplayName(c.kind);
+        EXPECT_EQ(out.names, c.names) << ArchiverDisplayName(c.kind);
+    }
+    // A case switch of the user's own is not doubled (7-Zip refuses a switch given twice).
+    ArchiverCall call;
+    call.kind = ArchiverKind::SevenZip;
+    call.program = "7z";
+    call.parameters = "-r -ssc";
+    call.archivePath = "/o.7z";
+    call.includeMasks = {"*"};
+    EXPECT_EQ(BuildArchiverCommand(call).arguments, (Args{"7z", "a", "-r", "-ssc", "/o.7z", "*"}));
+}
+
+TEST(ArchiverCommandLineTest, ExitCodesPerArchiver) {
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::SevenZip, 0), ArchiverExit::Success);
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::SevenZip, 1), ArchiverExit::Warnings);
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::SevenZip, 2), ArchiverExit::Failure);
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::SevenZip, 255), ArchiverExit::Failure);
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::WinRar, 1), ArchiverExit::Warnings);
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::WinRar, 10), ArchiverExit::Failure);
+    EXPECT_EQ(ClassifyExitCode(ArchiverKind::WinZip, 1), ArchiverExit::Failure);
 }
 
 TEST(ArchiverCommandLineTest, HelperRules) {

@@ -168,6 +168,79 @@ TEST_F(Extraction, FixtureContentsMatchTheirDigests) {
     EXPECT_GE(checked, 29);
 }
 
+// Damaged archives: each entry whose data checks out is restored with its bytes, every other
+// one fails with its reason and leaves no file, and the count says so.
+TEST_F(Extraction, DamagedArchivesRestoreWhatChecksOut) {
+    // "file/name" -> SHA-256 of the content, from expected.tsv.
+    std::map<std::string, std::string> digests;
+    std::istringstream lines(ReadFile(TestDataPath("zip/expected.tsv")));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');)
+            f.push_back(field);
+        if (f.size() != 11 || f[0][0] == '#')
+            continue;
+        std::string name;
+        for (size_t i = 0; i + 1 < f[4].size(); i += 2)
+            name += static_cast<char>(std::stoi(f[4].substr(i, 2), nullptr, 16));
+        digests[f[0] + "/" + name] = f[10];
+    }
+    struct Case {
+        std::string file, password;
+        std::vector<std::string> restored;  // the files written, each with its listed digest
+        std::set<std::string> failures;     // "entry: what"
+    };
+    const std::string unknown = "size and CRC unknown: its data descriptor was not found";
+    const Case cases[] = {
+        {"dd-streamed-prefix100-infozip.zip", "", {"notes.txt", "data.bin"}, {}},
+        {"dd-streamed-central-damaged-infozip.zip", "", {"notes.txt", "data.bin"}, {}},
+        {"zip64dd-stdin-central-damaged-infozip.zip", "", {"-"}, {}},
+        {"dd-descriptor-lost-infozip.zip", "", {"data.bin"}, {"notes.txt: " + unknown}},
+        {"zipcrypto-three-secret-infozip.zip",
+         "wrong178",
+         {"plain.txt"},
+         {"notes.txt: wrong password", "data.bin: wrong password"}},
+        {"deflate-exceeds-declared-size-libarchive.zip",
+         "",
+         {"second"},
+         {"first: File is larger than uncompressed size!"}},
+        {"tester-negatives-broken-libzip.zip",
+         "crypt",
+         {"storedok", "deflateok", "cryptok"},
+         {"storedcrcerror: bad CRC", "deflatecrcerror: bad CRC",
+          "deflatezliberror: invalid compressed data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dest());
+        TZipReader reader;
+        reader.Password = c.password;
+        std::set<std::string> failures;
+        reader.OnBadCRC = [&](TZipReader& r, uint32_t, uint32_t, int index) {
+            failures.insert(r.EntryName(index) + ": bad CRC");
+        };
+        reader.OnEntryError = [&](TZipReader& r, int index, const std::string& reason) {
+            failures.insert(r.EntryName(index) + ": " + reason);
+        };
+        skipped.clear();
+        int restored = Extract(reader, TestDataPath("zip/" + c.file));
+        for (const std::string& skip : skipped) {
+            EXPECT_EQ(skip.substr(0, 2), "0 ");  // srBadPassword
+            failures.insert(skip.substr(2) + ": wrong password");
+        }
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(restored, static_cast<int>(c.restored.size()));
+        std::map<std::string, std::string> want;
+        for (const std::string& name : c.restored)
+            want[name] = digests.at(c.file + "/" + name);
+        std::map<std::string, std::string> got;
+        for (const auto& [name, content] : Tree(dest()))
+            got[name] = Sha256Hex(content);
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(Extraction, HostileNamesNeverLeaveTheDestination) {
     std::string archive = MakeZip("hostile.zip",
                                   "    z.writestr('../evil1.txt', 'x')\n"
@@ -291,10 +364,11 @@ TEST_F(Extraction, FailedEntryLeavesTheExistingFileAndNoLitter) {
     EXPECT_EQ(badCrcs, 1u);
     EXPECT_EQ(Tree(dest()), (std::map<std::string, std::string>{{"a", "keep me"}}));
 
-    // A deflate stream that expands past its recorded size stops there and leaves nothing.
-    EXPECT_THROW(Extract(reader, TestDataPath("zip/deflate-exceeds-declared-size-libarchive.zip")),
-                 EBiggerThanUncompressed);
-    EXPECT_EQ(Tree(dest()), (std::map<std::string, std::string>{{"a", "keep me"}}));
+    // A deflate stream that expands past its recorded size stops there and leaves nothing of
+    // that entry.
+    EXPECT_EQ(Extract(reader, TestDataPath("zip/deflate-exceeds-declared-size-libarchive.zip")), 1);
+    EXPECT_FALSE(fs::exists(dest() + "/first"));
+    EXPECT_EQ(ReadFile(dest() + "/a"), "keep me");
 }
 
 TEST_F(Extraction, TimesAndAttributes) {

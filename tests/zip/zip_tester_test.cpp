@@ -53,26 +53,73 @@ struct Events {
             log.push_back("skip " + std::to_string(index) + " " +
                           std::to_string(static_cast<int>(reason)) + " " + name);
         };
+        r.OnEntryError = [this](TZipReader&, int index, const std::string& reason) {
+            log.push_back("error " + std::to_string(index) + " " + reason);
+        };
     }
 };
 
-// Everything that fails, and how; every other fixture must pass.
+// What a test says of each entry: "ok", "badcrc", "password", or the reason of OnEntryError.
+struct EntryOutcomes {
+    std::map<int, std::string> failed;
+    void Attach(TZipReader& r) {
+        r.OnBadCRC = [this](TZipReader&, uint32_t, uint32_t, int index) {
+            failed[index] = "badcrc";
+        };
+        r.OnSkippingFile = [this](TZipReader&, TSkipReason reason, const std::string&, int index,
+                                  bool&) {
+            failed[index] = reason == TSkipReason::srBadPassword ? "password" : "skipped";
+        };
+        r.OnEntryError = [this](TZipReader&, int index, const std::string& reason) {
+            failed[index] = reason;
+        };
+    }
+    // Every entry: passed ("ok"), failed with its reason, or never reached ("-").
+    std::map<int, std::string> All(const TZipReader& r) const {
+        std::map<int, std::string> all;
+        for (int i = 0; i < r.EntryCount(); ++i) {
+            auto f = failed.find(i);
+            all[i] = r.Entry(i).Processed ? "ok" : f != failed.end() ? f->second : "-";
+        }
+        return all;
+    }
+};
+
+// Every fixture's verdict and what became of each entry: every entry not listed must pass, and
+// every fixture not listed must pass as a whole.
 TEST(TestArchive, FixtureVerdicts) {
-    const std::map<std::string, std::string> failing = {
-        {"aes-unsupported-zip2.zip", "false"},                 // method 99
-        {"bad-crc-libzip.zip", "false"},                       // CRC off
-        {"dd-mixed-deflate64-commons-compress.zip", "false"},  // method 9
-        {"empty-libzip.zip", "false"},                         // no entries
-        {"empty-comment-garbage-zip2.zip", "false"},
-        {"empty-misaligned-comment-zip2.zip", "false"},
-        {"method12-bzip2-commons-compress.zip", "false"},
-        {"method14-lzma-libzip.zip", "false"},
-        {"method98-ppmd-zip2.zip", "false"},
-        {"strong-encryption-flag6-yauzl.zip", "false"},
-        {"unsupported-method7-commons-compress.zip", "false"},
-        {"zip64-usize-off-by-4gib-libarchive.zip", "false"},  // 5 bytes, 4 GiB + 5 recorded
-        {"deflate-exceeds-declared-size-libarchive.zip", "File is larger than uncompressed size!"},
-        {"tester-negatives-broken-libzip.zip", "error"},  // invalid deflate data
+    struct Expected {
+        std::string verdict;  // "true", "false", "false, damaged directory" or an exception
+        std::map<int, std::string> failed;
+    };
+    const std::string longer = "File is larger than uncompressed size!";
+    const std::map<std::string, Expected> failing = {
+        {"aes-unsupported-zip2.zip",
+         {"false", {{0, "badcrc"}, {1, "badcrc"}, {2, "badcrc"}, {3, "badcrc"}}}},
+        {"bad-crc-libzip.zip", {"false", {{0, "badcrc"}}}},
+        {"dd-mixed-deflate64-commons-compress.zip", {"false", {{0, "badcrc"}}}},  // method 9
+        {"empty-libzip.zip", {"false", {}}},                                      // no entries
+        {"empty-comment-garbage-zip2.zip", {"false", {}}},
+        {"empty-misaligned-comment-zip2.zip", {"false", {}}},
+        {"method12-bzip2-commons-compress.zip", {"false", {{0, "badcrc"}}}},
+        {"method14-lzma-libzip.zip", {"false", {{0, "badcrc"}}}},
+        {"method98-ppmd-zip2.zip", {"false", {{0, "badcrc"}}}},
+        {"strong-encryption-flag6-yauzl.zip", {"false", {{0, "badcrc"}}}},
+        {"unsupported-method7-commons-compress.zip", {"false", {{0, "badcrc"}}}},
+        // 5 bytes stored, 4 GiB + 5 recorded: the archive ends inside the entry.
+        {"zip64-usize-off-by-4gib-libarchive.zip", {"false", {{0, "badcrc"}}}},
+        // The first entry inflates past its recorded 10 bytes; the second is intact.
+        {"deflate-exceeds-declared-size-libarchive.zip", {"false", {{0, longer}}}},
+        // Two CRC errors and a broken deflate stream; the entries after them are still tested.
+        {"tester-negatives-broken-libzip.zip",
+         {"false", {{1, "badcrc"}, {3, "badcrc"}, {4, "invalid compressed data"}}}},
+        // Central headers broken: the entries found from their local headers and descriptors
+        // pass, but the archive does not.
+        {"dd-streamed-central-damaged-infozip.zip", {"false, damaged directory", {}}},
+        {"zip64dd-stdin-central-damaged-infozip.zip", {"false, damaged directory", {}}},
+        {"dd-descriptor-lost-infozip.zip",
+         {"false, damaged directory",
+          {{0, "size and CRC unknown: its data descriptor was not found"}}}},
     };
     const auto fixtures = FixturePasswords();
     ASSERT_GT(fixtures.size(), 90u);
@@ -81,14 +128,26 @@ TEST(TestArchive, FixtureVerdicts) {
         TZipReader reader;
         reader.SetZipName(Fixture(file));
         reader.Password = password;
+        EntryOutcomes outcomes;
+        outcomes.Attach(reader);
         std::string verdict;
         try {
             verdict = reader.TestArchive() ? "true" : "false";
+            if (reader.DirectoryDamaged())
+                verdict += ", damaged directory";
         } catch (const std::exception& e) {
             verdict = e.what();
         }
         auto expected = failing.find(file);
-        EXPECT_EQ(verdict, expected == failing.end() ? "true" : expected->second);
+        EXPECT_EQ(verdict, expected == failing.end() ? "true" : expected->second.verdict);
+        std::map<int, std::string> want;
+        for (int i = 0; i < reader.EntryCount(); ++i)
+            want[i] = "ok";
+        if (expected != failing.end()) {
+            for (const auto& [index, outcome] : expected->second.failed)
+                want[index] = outcome;
+        }
+        EXPECT_EQ(outcomes.All(reader), want);
     }
 }
 
@@ -104,10 +163,19 @@ TEST(TestArchive, EventsOfFailingEntries) {
         {"method98-ppmd-zip2.zip", "", {"badcrc 0 00000000 fa29ed3a"}},
         // Wrong password: the check byte fails for both entries.
         {"zipcrypto-stored-dd-pass1-libarchive.zip", "wrong", {"skip 0 0 file1", "skip 1 0 file2"}},
-        // Two CRC failures, then the broken deflate stream ends the whole test.
+        // A wrong password that passes the check byte of the first entry: its data does not
+        // inflate, and that is reported as the wrong password it is.
+        {"zipcrypto-three-secret-infozip.zip",
+         "wrong178",
+         {"skip 0 0 notes.txt", "skip 1 0 data.bin"}},
+        // Two CRC failures and a broken deflate stream, each failing its own entry only.
         {"tester-negatives-broken-libzip.zip",
          "crypt",
-         {"badcrc 1 b71a694c b71a694d", "badcrc 3 fdb799c9 fdb799ca"}},
+         {"badcrc 1 b71a694c b71a694d", "badcrc 3 fdb799c9 fdb799ca",
+          "error 4 invalid compressed data"}},
+        {"deflate-exceeds-declared-size-libarchive.zip",
+         "",
+         {"error 0 File is larger than uncompressed size!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -116,11 +184,7 @@ TEST(TestArchive, EventsOfFailingEntries) {
         reader.Password = c.password;
         Events events;
         events.Attach(reader);
-        try {
-            EXPECT_FALSE(reader.TestArchive());
-        } catch (const EZCompressionError& e) {
-            EXPECT_STREQ(e.what(), "error");
-        }
+        EXPECT_FALSE(reader.TestArchive());
         EXPECT_EQ(events.log, c.events);
     }
 }
@@ -227,7 +291,7 @@ TEST_F(DamagedArchive, FlippedStoredByteFailsOnlyThatEntry) {
     EXPECT_EQ(events.log[0].substr(0, 9), "badcrc 1 ");
 }
 
-TEST_F(DamagedArchive, TruncationIsFatalAndNeverHangs) {
+TEST_F(DamagedArchive, TruncationFailsThatEntryAndNeverHangs) {
     std::string bytes = ReadFile(MakeArchive());
     // The directory says the second (stored) entry holds 100,000 bytes: far more than the file.
     size_t central = bytes.find(std::string("PK\x01\x02", 4));
@@ -239,12 +303,8 @@ TEST_F(DamagedArchive, TruncationIsFatalAndNeverHangs) {
             lying[field + i] = static_cast<char>(100000 >> (8 * i));
     }
     Events events;
-    try {
-        Test(lying, events);
-        FAIL() << "no exception";
-    } catch (const EFatalUnzipError& e) {
-        EXPECT_STREQ(e.what(), "Premature end of file reached");
-    }
+    EXPECT_FALSE(Test(lying, events));
+    EXPECT_EQ(events.log, std::vector<std::string>{"error 1 Premature end of file reached"});
 
     // Every shorter cut of the whole file ends with a verdict or an engine error.
     for (size_t size = 0; size < bytes.size(); size += 13) {
@@ -253,6 +313,99 @@ TEST_F(DamagedArchive, TruncationIsFatalAndNeverHangs) {
         } catch (const EZipEngineException&) {
         } catch (const EZCompressionError&) {
         }
+    }
+}
+
+TEST_F(DamagedArchive, DamagedCentralHeaderNeverTestsOk) {
+    const std::string good = ReadFile(MakeArchive());
+    const size_t first = good.find(std::string("PK\x01\x02", 4));
+    const size_t second = good.find(std::string("PK\x01\x02", 4), first + 4);
+    struct Case {
+        const char* what;
+        size_t at;
+        char value;
+    };
+    const Case cases[] = {
+        {"first signature", first + 3, '\x09'},
+        {"second signature", second + 2, '\x00'},
+        {"second name length", second + 28, '\x7f'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        bytes[c.at] = c.value;
+        WriteFile(tmp / "damaged.zip", bytes);
+        auto unzip = test::RunShell("unzip -tq " + test::ShellQuote(tmp / "damaged.zip"));
+        EXPECT_GT(unzip.exitCode, 1) << unzip.output;
+        Events events;
+        EXPECT_FALSE(Test(bytes, events));
+        TZipReader reader;
+        reader.SetZipName(tmp / "damaged.zip");
+        reader.LoadDirectory();
+        EXPECT_TRUE(reader.DirectoryDamaged());
+    }
+}
+
+// Archives with data descriptors from several writers, their central directory broken (so the
+// directory is rebuilt from local headers) or 100 bytes put before them (so every offset is
+// off): the entries come out with the CRC and sizes the intact directory holds.
+TEST_F(DamagedArchive, DescriptorsGiveRebuiltEntriesTheirSizes) {
+    const std::map<std::string, std::string> fixtures = {
+        {"dd-stored-nosig-go.zip", ""},
+        {"dd-stored-sig-go.zip", ""},
+        {"dd-deflate-go.zip", ""},
+        {"dd-deflate-libzip.zip", ""},
+        {"zip64-dd-yauzl.zip", ""},
+        {"zip64-streamed-dd-libzip.zip", ""},
+        {"dd-stored-utf8flag-sharpcompress.zip", ""},
+        {"zipcrypto-stored-dd-pass1-libarchive.zip", "pass1"},
+        {"deflate-high-ratio-libarchive.zip", ""},
+    };
+    auto listing = [](TZipReader& r) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < r.EntryCount(); ++i) {
+            const TZipHeaderInfo& e = r.Entry(i);
+            char row[64];
+            std::snprintf(row, sizeof row, " %08x %llu %llu", e.CRC32,
+                          static_cast<unsigned long long>(e.CompressedSize()),
+                          static_cast<unsigned long long>(e.UncompressedSize()));
+            rows.push_back(e.FullName() + row);
+        }
+        return rows;
+    };
+    for (const auto& [file, password] : fixtures) {
+        SCOPED_TRACE(file);
+        TZipReader intact;
+        intact.SetZipName(Fixture(file));
+        intact.LoadDirectory();
+        const std::string bytes = ReadFile(Fixture(file));
+
+        // The last central header: the one after the last entry must stay intact for a
+        // descriptor without signature to be recognised.
+        std::string broken = bytes;
+        size_t central = broken.rfind(std::string("PK\x01\x02", 4));
+        ASSERT_NE(central, std::string::npos);
+        broken[central + 2] = '\x09';
+        WriteFile(tmp / "broken.zip", broken);
+        TZipReader rebuilt;
+        rebuilt.SetZipName(tmp / "broken.zip");
+        rebuilt.Password = password;
+        EntryOutcomes outcomes;
+        outcomes.Attach(rebuilt);
+        EXPECT_FALSE(rebuilt.TestArchive());  // the directory is damaged
+        EXPECT_TRUE(rebuilt.DirectoryDamaged());
+        EXPECT_EQ(listing(rebuilt), listing(intact));
+        for (const auto& [index, outcome] : outcomes.All(rebuilt))
+            EXPECT_EQ(outcome, "ok") << rebuilt.EntryName(index);
+
+        WriteFile(tmp / "prefixed.zip", std::string(100, 'x') + bytes);
+        TZipReader prefixed;
+        prefixed.SetZipName(tmp / "prefixed.zip");
+        prefixed.Password = password;
+        EXPECT_TRUE(prefixed.TestArchive());
+        EXPECT_EQ(prefixed.OffsetShift(), 100);
+        EXPECT_FALSE(prefixed.DirectoryDamaged());
+        EXPECT_EQ(listing(prefixed), listing(intact));
     }
 }
 

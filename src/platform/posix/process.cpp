@@ -143,7 +143,8 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 
 ProcessResult RunProcess(const ProcessOptions& options, const std::function<bool()>& keepWaiting) {
     ProcessResult result;
-    std::vector<std::string> args = SplitCommandLine(options.commandLine);
+    std::vector<std::string> args =
+        options.arguments.empty() ? SplitCommandLine(options.commandLine) : options.arguments;
     if (args.empty() || args[0].empty()) {
         result.errorText = "The command line is empty.";
         return result;
