@@ -2,7 +2,7 @@
 # Prints the engine's target table in one run, side by side with the peers: writing at level 6
 # against `zip -r -6`, the archive size against zip's, `tarvelo-run --test` against `unzip -tq`
 # (both on zip's archive, so they read the same bytes), and the peak memory of each run; every
-# figure the median of ROUNDS rounds, Tarvelo with 2 threads and with 1.
+# figure the median of ROUNDS rounds, the writer with 2 threads and with 1.
 #
 #   bash bench/table.sh                 full corpora (built once by bench/make-corpus.sh)
 #   SMALL=1 bash bench/table.sh         quick variant
@@ -62,8 +62,7 @@ measure() {
     cat "$archive" >/dev/null
     case $tool in
       unzip) read -r w peak < <(timed unzip -tq "$archive") ;;
-      t1)    read -r w peak < <(timed "$RUNNER" --threads 1 --test "$archive") ;;
-      t2)    read -r w peak < <(timed "$RUNNER" --threads 2 --test "$archive") ;;
+      tv)    read -r w peak < <(timed "$RUNNER" --test "$archive") ;;
     esac
   fi
   echo "$w $peak $size"
@@ -75,8 +74,8 @@ declare -A R
 for c in $CORPORA; do
   for round in $(seq "$ROUNDS"); do
     # Alternate the order so drift of the host favours no tool.
-    writers="zip t2 t1"; testers="unzip t2 t1"
-    if (( round % 2 == 0 )); then writers="t1 t2 zip"; testers="t1 t2 unzip"; fi
+    writers="zip t2 t1"; testers="unzip tv"
+    if (( round % 2 == 0 )); then writers="t1 t2 zip"; testers="tv unzip"; fi
     for t in $writers; do
       read -r w p s < <(measure write "$t" "$c")
       R[$c,w,$t]+="$w "; R[$c,wm,$t]+="$p "; R[$c,ws,$t]=$s
@@ -112,18 +111,14 @@ row "write, level 6, vs zip -r -6 (2 threads)" cell_wt t2
 row "write, level 6, vs zip -r -6 (1 thread)" cell_wt t1
 row "archive size vs zip -6 (2 threads)" cell_size t2
 row "archive size vs zip -6 (1 thread)" cell_size t1
-row "--test vs unzip -tq (2 threads)" cell_tt t2
-row "--test vs unzip -tq (1 thread)" cell_tt t1
+row "--test vs unzip -tq" cell_tt tv
 row "peak RSS, write (2 threads)" cell_mem wm t2
 row "peak RSS, write (1 thread)" cell_mem wm t1
-row "peak RSS, --test (2 threads)" cell_mem tm t2
-row "peak RSS, --test (1 thread)" cell_mem tm t1
+row "peak RSS, --test" cell_mem tm tv
 row "scaling 1 -> 2 threads, write" cell_scale w
-row "scaling 1 -> 2 threads, --test" cell_scale t
 row "wall: zip -r -6" cell_sec w zip
 row "wall: Tarvelo write (2 threads)" cell_sec w t2
 row "wall: Tarvelo write (1 thread)" cell_sec w t1
 row "wall: unzip -tq" cell_sec t unzip
-row "wall: Tarvelo --test (2 threads)" cell_sec t t2
-row "wall: Tarvelo --test (1 thread)" cell_sec t t1
+row "wall: Tarvelo --test" cell_sec t tv
 rm -rf "$OUT"

@@ -32,7 +32,6 @@ struct ArchiveOptions {
     std::vector<std::string> masks;
     bool overwrite = false;
     std::string passwordFile;
-    int threads = 0;  // 0: one per core
 };
 
 bool Parse(const std::vector<std::string>& arguments, ArchiveOptions& options, std::string& error) {
@@ -45,14 +44,6 @@ bool Parse(const std::vector<std::string>& arguments, ArchiveOptions& options, s
                 return false;
             }
             (a == "--to" ? options.destination : options.passwordFile) = arguments[++i];
-        } else if (a == "--threads") {
-            const std::string value = i + 1 < arguments.size() ? arguments[++i] : "";
-            if (value.empty() || value.size() > 4 ||
-                value.find_first_not_of("0123456789") != std::string::npos) {
-                error = "--threads needs a number from 0 (one per core) up";
-                return false;
-            }
-            options.threads = std::stoi(value);
         } else if (a == "--overwrite") {
             options.overwrite = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -336,7 +327,6 @@ std::string ArchiveCommandUsage() {
            "      kept unless --overwrite is given. Names that would leave FOLDER and paths\n"
            "      through symbolic links are refused.\n"
            "  Encrypted entries: --password-file FILE (first line), or TARVELO_ZIP_PASSWORD.\n"
-           "  --threads N: threads that test and extract (0, the default: one per core).\n"
            "  Exit codes: 0 all passed / restored, 1 something failed, 2 bad usage.\n";
 }
 

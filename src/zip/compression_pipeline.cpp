@@ -15,7 +15,7 @@ namespace {
 
 // Spare buffers kept for reuse (fresh memory is slow to touch on the machines we run on).
 constexpr size_t kMaxSpareBuffers = 64;
-constexpr size_t kMaxSpareBytes = 24u << 20;
+constexpr size_t kMaxSpareBytes = 8u << 20;
 
 TBlockDeflater& ThreadDeflater() {
     static thread_local TBlockDeflater deflater;

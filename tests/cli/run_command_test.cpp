@@ -155,7 +155,6 @@ TEST_F(RunCommandTest, ThreadCountFromOptionOrSettingNeverChangesTheArchive) {
                   RandomBytes(100 + i * 997, i) + std::string(5000, 'a' + i % 26));
     }
     WriteFile(tmp / "src/big.bin", RandomBytes(3 << 20, 77) + std::string(3 << 20, 'z'));
-    const std::string profile = OneEntryProfile(tmp / "src", {"EmptyFolders=True"});
     // Everything before the end record (whose comment holds the time of the run).
     auto body = [](const std::string& archive) {
         const std::string bytes = ReadFile(archive);
@@ -168,10 +167,13 @@ TEST_F(RunCommandTest, ThreadCountFromOptionOrSettingNeverChangesTheArchive) {
           {"CompressionThreads=0", "--threads=3 "}}) {
         SCOPED_TRACE(setting + " " + option);
         WriteSettings({setting});
+        // A fresh profile each time: a run writes its results back into the profile.
+        const std::string profile = OneEntryProfile(tmp / "src", {});
         fs::remove(tmp / "out/d.zip");
         const RunOutput run = Run(option + ShellQuote(profile));
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+        const CommandResult check = RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip"));
+        EXPECT_EQ(check.exitCode, 0) << check.output << run.out;
         if (first.empty()) {
             first = body(tmp / "out/d.zip");
         } else {
