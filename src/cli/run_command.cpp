@@ -123,9 +123,14 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
 
 int CheckProfile(const Profile& profile, const Settings& settings) {
     system::SystemdServiceManager services;
-    const std::vector<std::string> problems = run::PreflightCheck(profile, settings, &services);
+    std::vector<std::string> warnings;
+    const std::vector<std::string> problems =
+        run::PreflightCheck(profile, settings, &services, &warnings);
     for (const std::string& problem : problems) {
         std::printf("%s: %s\n", profile.CurrentProfile.c_str(), problem.c_str());
+    }
+    for (const std::string& warning : warnings) {
+        std::printf("%s: warning: %s\n", profile.CurrentProfile.c_str(), warning.c_str());
     }
     if (problems.empty()) {
         std::printf("%s: ready to run\n", profile.CurrentProfile.c_str());
@@ -181,11 +186,22 @@ std::string RunCommandUsage() {
            "                   $XDG_CONFIG_HOME/tarvelo/settings.kvs)\n"
            "  --yes, --no      answer every question Yes / No at once\n"
            "  --defaults       answer every question with its default at once\n"
-           "                   (without these, a question takes its default after 60 s)\n"
+           "                   (without these, a question takes its default after 60 s, or at\n"
+           "                   once when standard input is not a terminal; the log says so)\n"
            "  --check          check the profile as a run would, change nothing, list problems\n"
            "  --threads N      threads that compress and test (0: one per core; default: the\n"
            "                   CompressionThreads setting)\n"
            "  --help, --version\n"
+           "\n"
+           "Logs: each run's log is saved as \"rodevavovo DATE.txt\" in the LogFolder setting,\n"
+           "  by default $XDG_STATE_HOME/tarvelo/ (else ~/.local/state/tarvelo/); with\n"
+           "  SaveLogs=False only the latest, as rodevavovo.txt in that default folder. Log files\n"
+           "  are readable by their owner only.\n"
+           "\n"
+           "Passwords: a password in an external archiver's parameters (such as 7-Zip's -p...)\n"
+           "  is on the archiver's command line, which other local users can see (ps) while it\n"
+           "  runs. Passwords in profiles and settings are kept in the stored form that\n"
+           "  \"tarvelo-run --obscure-password -\" prints.\n"
            "\n"
            "FTP and e-mail use TLS whenever the server offers it; a server whose certificate\n"
            "cannot be trusted fails the transfer rather than receive the password in clear.\n"

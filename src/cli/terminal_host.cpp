@@ -28,6 +28,8 @@ TerminalHost::TerminalHost(AnswerMode mode, std::FILE* out, std::FILE* err)
     : mode_(mode), out_(out), err_(err) {
     colours_ = isatty(fileno(out_)) != 0;
     progressBar_ = isatty(fileno(err_)) != 0;
+    // A scheduler, a pipe or /dev/null: waiting out a countdown would only hold the run up.
+    unattended_ = mode_ == AnswerMode::Countdown && isatty(STDIN_FILENO) == 0;
 }
 
 void TerminalHost::ClearBar() {
@@ -152,10 +154,13 @@ bool TerminalHost::AskYesNo(const std::string& question, bool defaultYes) {
         case AnswerMode::Defaults:
             break;
         case AnswerMode::Countdown:
-            answer = WaitForAnswer(defaultYes);
+            if (!unattended_) {
+                answer = WaitForAnswer(defaultYes);
+            }
             break;
     }
-    std::fprintf(err_, "\r\033[K  Answer: %s\n", answer ? "Yes" : "No");
+    std::fprintf(err_, "\r\033[K  Answer: %s%s\n", answer ? "Yes" : "No",
+                 unattended_ ? " (the default: standard input is not a terminal)" : "");
     std::fflush(err_);
     return answer;
 }

@@ -24,6 +24,8 @@ class TerminalHost : public run::RunHost {
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     bool AskYesNo(const std::string& question, bool defaultYes) override;
+    // Counting down with standard input not a terminal: no one can answer.
+    bool AnswersByDefault() const override { return unattended_; }
 
     void ShowFolder(const std::string& folder, const std::string& archive) override;
     void ShowCurrentFile(const std::string& file) override;
@@ -52,6 +54,7 @@ class TerminalHost : public run::RunHost {
     std::FILE* err_;
     bool colours_ = false;
     bool progressBar_ = false;
+    bool unattended_ = false;
     bool barShown_ = false;
     int questionSeconds_ = run::kQuestionTimeoutSeconds;
 

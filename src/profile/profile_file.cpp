@@ -101,7 +101,9 @@ ProfileOptions ReadOptions(const KeyValueStore& store, const ProfileOptions& mis
     o.FTPServer = store.ReadText("FTPServer", "");
     o.FTPPort = store.ReadInteger("FTPPort", missing.FTPPort);
     o.FTPUser = store.ReadText("FTPUser", "");
-    o.FTPPass = RevealStoredPassword(store.ReadText("FTPPass", ""));
+    const std::string storedPass = store.ReadText("FTPPass", "");
+    o.FTPPass = RevealStoredPassword(storedPass);
+    o.FTPPassNotStored = !IsStoredPassword(storedPass);
     o.FTPFolder = store.ReadText("FTPFolder", "");
     return o;
 }

@@ -38,7 +38,8 @@ struct ProfileOptions {
     std::string FTPServer;
     int32_t FTPPort = 21;
     std::string FTPUser;
-    std::string FTPPass;  // in clear in memory; stored obscured
+    std::string FTPPass;            // in clear in memory; stored obscured
+    bool FTPPassNotStored = false;  // the file held FTPPass in clear: FTPPass is empty
     std::string FTPFolder;
 
     // The compression selector is usable only with the built-in ZIP writer.

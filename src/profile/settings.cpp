@@ -51,9 +51,25 @@ Settings DefaultSettings() {
     // There is no WinZip command-line tool for Linux; a run reports the missing program.
     settings.WinZipPath = "/usr/bin/wzzip";
 #endif
-    settings.LogFolder = platform::ProgramFolder();
+    settings.LogFolder = DefaultLogFolder();
     settings.LastUpdateCheck = std::chrono::system_clock::now();
     return settings;
+}
+
+std::string DefaultLogFolder() {
+#ifdef _WIN32
+    return platform::ProgramFolder();
+#else
+    // The base directory specification ignores a relative value.
+    std::string state = EnvironmentValue("XDG_STATE_HOME");
+    if (state.empty() || state[0] != '/') {
+        state = EnvironmentValue("HOME") + "/.local/state";
+    }
+    if (state.back() != '/') {
+        state += '/';
+    }
+    return state + "tarvelo/";
+#endif
 }
 
 bool UpdateCheckDue(const Settings& settings, DateTime now) {
@@ -123,7 +139,9 @@ bool SettingsFile::Load(const std::string& path) {
     v.SMTPPort = s.ReadInteger("SMTPPort", d.SMTPPort);
     v.SMTPAuthenticate = s.ReadBoolean("SMTPAuthenticate", d.SMTPAuthenticate);
     v.SMTPUser = s.ReadText("SMTPUser", "");
-    v.SMTPPassword = RevealStoredPassword(s.ReadText("SMTPPassword", ""));
+    const std::string storedPassword = s.ReadText("SMTPPassword", "");
+    v.SMTPPassword = RevealStoredPassword(storedPassword);
+    v.SMTPPasswordNotStored = !IsStoredPassword(storedPassword);
     v.SMTPEMail = s.ReadText("SMTPEMail", "");
     v.SMTPUseTLS = s.ReadBoolean("SMTPUseTLS", d.SMTPUseTLS);
     v.FTPUseTLS = s.ReadBoolean("FTPUseTLS", d.FTPUseTLS);

@@ -30,7 +30,8 @@ struct Settings {
     int32_t SMTPPort = 25;
     bool SMTPAuthenticate = false;
     std::string SMTPUser;
-    std::string SMTPPassword;  // in clear in memory; stored obscured
+    std::string SMTPPassword;            // in clear in memory; stored obscured
+    bool SMTPPasswordNotStored = false;  // the file held it in clear: SMTPPassword is empty
     std::string SMTPEMail;
     // TLS when the server offers it, and a failure when its certificate cannot be trusted;
     // off: plain FTP / SMTP for an old server (passwords then travel in clear).
@@ -41,7 +42,7 @@ struct Settings {
     std::string SuccessSound;
     std::string FailSound;
     bool SaveLogs = true;
-    std::string LogFolder;  // the program's folder, with a trailing delimiter
+    std::string LogFolder;  // DefaultLogFolder() unless set, with a trailing delimiter
 
     // Archive naming
     std::string DateFormat = "yyyy_mm_dd_hhnn";
@@ -95,8 +96,13 @@ inline constexpr size_t kProfileMRUMax = 10;
 void AddToProfileMRU(std::vector<std::string>& mru, const std::string& path);
 
 // The missing-key values on this machine: archiver paths point at the installed programs
-// (/usr/bin/7zz or /usr/bin/7z, a rar on PATH), LogFolder at the program's folder.
+// (/usr/bin/7zz or /usr/bin/7z, a rar on PATH), LogFolder at DefaultLogFolder().
 Settings DefaultSettings();
+
+// Where run logs go when LogFolder is not set, and where the single log of SaveLogs=False goes:
+// an installed program's own folder is not writable, so $XDG_STATE_HOME/tarvelo/, else
+// $HOME/.local/state/tarvelo/ (with a trailing delimiter).
+std::string DefaultLogFolder();
 
 // The settings file: the settings as values plus the store they live in, so that keys owned by
 // other parts (the FTP sites, the profile defaults) survive a load and a save.

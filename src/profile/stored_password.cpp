@@ -30,4 +30,8 @@ std::string RevealStoredPassword(const std::string& stored) {
     return util::RevealPassword(stored, CurrentPassPhrase());
 }
 
+bool IsStoredPassword(const std::string& stored) {
+    return stored.empty() || util::IsStoredPasswordText(stored, CurrentPassPhrase());
+}
+
 }  // namespace tarvelo

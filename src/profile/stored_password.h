@@ -13,5 +13,8 @@ const std::string& PasswordPassPhrase();
 std::string ObscureStoredPassword(const std::string& password);
 // Empty for an empty, malformed or damaged stored text.
 std::string RevealStoredPassword(const std::string& stored);
+// True for an empty text and for one in the stored form; false for anything else (a password
+// written in clear, which RevealStoredPassword turns into an empty one).
+bool IsStoredPassword(const std::string& stored);
 
 }  // namespace tarvelo

@@ -98,9 +98,16 @@ void RunDriver::ConnectZipEvents() {
                               int, bool& retry) {
         retry = false;
         if (reason == zip::TSkipReason::srFileOpenError) {
-            log_.LogLine("[Error] Skipped file in use " + name);
+            // A folder the walk could not list arrives with its trailing delimiter.
+            log_.LogLine(!name.empty() && name.back() == '/'
+                             ? "[Error] Unable to read folder " + name
+                             : "[Error] Skipped file in use " + name);
             ++state_.ErrorCount;
+            archiveIncomplete_ = true;
         }
+    };
+    z.OnNoSuchFile = [this](zip::TZipWriter&, const std::string&) {
+        archiveIncomplete_ = true;  // gone between listing and reading
     };
 }
 
@@ -212,7 +219,7 @@ void RunDriver::CompressBuiltIn(FolderEntry& entry, const std::string& archivePa
     } else {
         entry.LastSuccess = DefaultDateTimeText(Now());
         log_.LogLine("Archive successfully created");
-        state_.AddCreatedArchive(archivePath);
+        NoteArchiveCreated(archivePath);
         if (incremental_) {
             ClearArchiveAttributes(archivedFiles_);
         }

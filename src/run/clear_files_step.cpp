@@ -2,6 +2,7 @@
 #include "run/clear_files_step.h"
 
 #include "platform/platform.h"
+#include "run/run_questions.h"
 #include "util/file_mask.h"
 #include "util/path_utils.h"
 
@@ -11,7 +12,7 @@ void ApplyClearFilesRules(const std::vector<ClearFilesRule>& rules, RunLog& log,
                           std::time_t now) {
     log.Plain();
     for (const ClearFilesRule& rule : rules) {
-        if (!host.AskYesNo("Are you sure you want to delete " + rule.Path + "?", true)) {
+        if (!AskQuestion(host, log, "Are you sure you want to delete " + rule.Path + "?", true)) {
             continue;
         }
         const std::string folder = rule.FolderPart();

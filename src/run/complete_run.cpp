@@ -76,6 +76,10 @@ void RunDriver::MailLog() {
         log_.Plain();
         log_.LogLine("[Error] E-mail is not available in this build, the log was not e-mailed");
         ++state_.ErrorCount;
+    } else if (SMTPPasswordUnusable()) {
+        log_.Plain();
+        log_.LogLine(std::string("[Error] ") + kSMTPPasswordNotStoredMessage);
+        ++state_.ErrorCount;
     } else {
         DeliveryRun run = MakeDeliveryRun();
         transferInProgress_ = 1;
@@ -101,7 +105,9 @@ void RunDriver::SaveLogFile() {
             platform::ForceDirectories(settings_.LogFolder);
         }
     } else {
-        path = platform::ProgramFolder() + "rodevavovo.txt";
+        const std::string folder = DefaultLogFolder();
+        platform::ForceDirectories(folder);
+        path = folder + "rodevavovo.txt";
     }
     std::string error;
     if (log_.SaveToFile(path, error)) {

@@ -33,19 +33,34 @@ void RunDriver::WriteFolderHeader(const FolderEntry& entry, const std::string& a
 }
 
 void RunDriver::CompressOneFolder(FolderEntry& entry, const std::string& archivePath) {
-    if (profile_.Options.ArchiveFormat == kFormatBuiltInZip) {
+    const bool builtIn = profile_.Options.ArchiveFormat == kFormatBuiltInZip;
+    // A folder that is not there is an error of the run, whichever archiver: an archive made
+    // of nothing would pass for a backup. An archive of an earlier run is left as it is.
+    if (!platform::FolderExists(entry.Folder)) {
+        WriteFolderHeader(entry, archivePath, builtIn ? entry.Attributes : "N/A");
+        log_.LogLine("[Error] Source folder \"" + entry.Folder + "\" does not exist");
+        ++state_.ErrorCount;
+        ++state_.FolderNumber;
+        if (builtIn) {
+            entry.LastSuccess = "Error";
+            SaveFoldersAfterArchive();
+        }
+        return;
+    }
+    if (builtIn) {
         CompressBuiltIn(entry, archivePath);
     } else {
         CompressExternal(entry, archivePath);
     }
 }
 
+void RunDriver::NoteArchiveCreated(const std::string& archivePath) {
+    state_.AddCreatedArchive(archivePath);
+    archiveCreated_ = true;
+}
+
 void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archivePath) {
     WriteFolderHeader(entry, archivePath, "N/A");
-    if (!platform::FolderExists(entry.Folder)) {
-        log_.LogLine("[Warning] Source folder does not exist)");
-        return;
-    }
     host_.ShowFolder(entry.Folder, archivePath);
     host_.ShowStatus("N/A");
     host_.ShowCounter("N/A");
@@ -105,10 +120,11 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
     }
     if (verdict == ArchiverExit::Warnings) {
         // Typically files it could not read: the archive lacks them, so the run is not a
-        // complete success.
+        // complete success, and the folder is not emptied.
         log_.LogLine("[Warning] " + name + " reported warnings (exit code 1), files may be " +
                      "missing from the archive");
         ++state_.ErrorCount;
+        archiveIncomplete_ = true;
     }
     if (!after.exists) {
         log_.LogLine("[Error] Archive does not exist");
@@ -118,7 +134,7 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
         ++state_.ErrorCount;
     } else {
         log_.LogLine("Archive successfully created");
-        state_.AddCreatedArchive(archivePath);
+        NoteArchiveCreated(archivePath);
     }
 }
 

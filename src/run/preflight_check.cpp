@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
 #include "run/run_texts.h"
+#include "run/source_emptying.h"
 #include "util/date_time.h"
 #include "util/path_utils.h"
 
@@ -47,7 +48,8 @@ void CheckMail(bool enabled, const std::string& address, const Settings& setting
 }  // namespace
 
 std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
-                                        ServiceManager* services) {
+                                        ServiceManager* services,
+                                        std::vector<std::string>* warnings) {
     std::vector<std::string> problems;
     const ProfileOptions& options = profile.Options;
     CheckMail(options.SendEMail, options.EMailAddress, settings,
@@ -85,6 +87,24 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
             ++active;
             if (!platform::FolderExists(entry.Folder)) {
                 problems.push_back("Source folder does not exist: \"" + entry.Folder + "\"");
+            } else if (access(entry.Folder.c_str(), R_OK | X_OK) != 0) {
+                problems.push_back("Source folder cannot be read: \"" + entry.Folder + "\"");
+            }
+        }
+    }
+    if (options.EmptyFolders && warnings != nullptr) {
+        for (const FolderEntry& source : profile.Entries) {
+            if (!source.Active || !platform::FolderExists(source.Folder)) {
+                continue;
+            }
+            for (const FolderEntry& entry : profile.Entries) {
+                const std::string destination = ReplaceDateToken(entry.DestinationFolder, stamp);
+                if (!destination.empty() && IsSameOrBelow(destination, source.Folder)) {
+                    warnings->push_back("Destination \"" + destination +
+                                        "\" is inside the source folder \"" + source.Folder +
+                                        "\": emptying the source folders keeps it, with all it "
+                                        "holds");
+                }
             }
         }
     }
@@ -109,6 +129,13 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
         if (options.FTPPort <= 0 || options.FTPPort > 65535) {
             problems.push_back("FTP upload requires a port from 1 to 65535 (FTPPort).");
         }
+        if (options.FTPPassNotStored) {
+            problems.push_back(kFTPPasswordNotStoredMessage);
+        }
+    }
+    if ((options.SendEMail || options.MailArchives) && settings.SMTPAuthenticate &&
+        settings.SMTPPasswordNotStored) {
+        problems.push_back(kSMTPPasswordNotStoredMessage);
     }
     if (services != nullptr && !profile.StopServices.empty()) {
         if (!services->Available()) {
@@ -121,8 +148,9 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
             }
         }
     }
-    if (settings.SaveLogs && !CanWriteInto(settings.LogFolder)) {
-        problems.push_back("Unable to write log files into \"" + settings.LogFolder + "\"");
+    const std::string logFolder = settings.SaveLogs ? settings.LogFolder : DefaultLogFolder();
+    if (!CanWriteInto(logFolder)) {
+        problems.push_back("Unable to write log files into \"" + logFolder + "\"");
     }
     return problems;
 }

@@ -15,7 +15,10 @@ namespace tarvelo::run {
 // (e-mail options, names, destinations, activation, external archiver), sources that exist,
 // destination and log folders that exist or can be created and are writable, and complete SMTP
 // and FTP settings, and, with `services`, services to stop that are known to service control.
+// `warnings`, when given, gets what would not stop a run but changes what it does (a
+// destination inside a source folder that is emptied stays, with all it holds).
 std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
-                                        ServiceManager* services = nullptr);
+                                        ServiceManager* services = nullptr,
+                                        std::vector<std::string>* warnings = nullptr);
 
 }  // namespace tarvelo::run

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ class RunDriver {
     void WriteFolderHeader(const FolderEntry& entry, const std::string& archivePath,
                            const std::string& attributes);
     void CompressExternal(FolderEntry& entry, const std::string& archivePath);
+    // The archive of the current entry was created: it joins CreatedArchives.
+    void NoteArchiveCreated(const std::string& archivePath);
     void RemoveUnfinishedArchive(const std::string& archivePath, bool existedBefore, bool written);
 
     // builtin_zip.cpp
@@ -86,10 +89,18 @@ class RunDriver {
     // run_followup.cpp
     void VerifyArchives();
     bool VerifyArchive(const std::string& path);
+
+    // source_emptying.cpp
     void EmptySourceFolders();
+    // Empty when the entry's folder may be emptied, else why not.
+    std::string WhyNotEmptied(size_t row) const;
     void MailArchives();
     void UploadArchives();
     DeliveryRun MakeDeliveryRun();
+    // The settings log in to the mail server with a password that was written in clear.
+    bool SMTPPasswordUnusable() const {
+        return settings_.SMTPAuthenticate && settings_.SMTPPasswordNotStored;
+    }
 
     // complete_run.cpp
     void CompleteRun();
@@ -122,6 +133,8 @@ class RunDriver {
     // handler) aborts it at once: 0 none, 1 e-mail, 2 upload.
     std::atomic<int> transferInProgress_{0};
     std::string logFilePath_;
+    // Log lines about the checks before the run, written once the run's log has begun.
+    std::vector<std::string> validationNotes_;
 
     // Per archive of the built-in writer.
     int zipErrorCount_ = 0;
@@ -134,6 +147,14 @@ class RunDriver {
     std::string currentRoot_;
     int incrementalCount_ = 0;
     bool attributeWarningGiven_ = false;
+
+    // Per entry, what emptying the source folders relies on: the archive created for each row
+    // with none of its files left out (empty when there is none), and the archives that passed
+    // their test.
+    std::vector<std::string> entryArchives_;
+    std::set<std::string> verifiedArchives_;
+    bool archiveCreated_ = false;     // the current entry's archive was created
+    bool archiveIncomplete_ = false;  // ... but a file or folder of the entry was left out
     bool inStop_ = false;
 };
 

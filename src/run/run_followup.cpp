@@ -1,9 +1,8 @@
-// RunDriver, after archiving: verification, emptying the source folders, e-mail and FTP.
+// RunDriver, after archiving: verification, e-mail and FTP.
 #include <exception>
 
 #include "run/run_driver.h"
 #include "run/run_texts.h"
-#include "util/folder_walk.h"
 #include "util/path_utils.h"
 #include "zip/zip_writer.h"
 
@@ -50,6 +49,8 @@ void RunDriver::VerifyArchives() {
                     log_.LogLine("[Error] Verification failed on " + path);
                     ++state_.VerifyErrorCount;
                     ++state_.ErrorCount;
+                } else {
+                    verifiedArchives_.insert(path);
                 }
             } else {
                 log_.LogLine("[Warning] Archive " + path + " contains no files");
@@ -58,49 +59,6 @@ void RunDriver::VerifyArchives() {
         }
     }
     state_.Verifying = false;
-}
-
-void RunDriver::EmptySourceFolders() {
-    const ProfileOptions& options = profile_.Options;
-    if (!options.EmptyFolders || state_.AbortRequested ||
-        (options.DeleteOnlyIfSuccessful && state_.ErrorCount != 0)) {
-        return;
-    }
-    log_.Plain();
-    for (const FolderEntry& entry : profile_.Entries) {
-        if (!entry.Active) {
-            continue;
-        }
-        std::vector<std::string> folders;
-        util::ListFolderTree(entry.Folder, folders);
-        for (const std::string& folder : folders) {
-            util::ClearFileAttributes(folder);
-            const std::string mask = util::JoinPath(folder, "*.*");
-            const int deleted = util::DeleteMatchingFiles(mask);
-            if (deleted > 0) {
-                log_.LogLine("Deleting " + mask + " (" + std::to_string(deleted) +
-                             " files deleted)");
-            }
-            PollStop();
-        }
-    }
-    if (!options.DeleteFolders) {
-        return;
-    }
-    for (const FolderEntry& entry : profile_.Entries) {
-        if (!entry.Active) {
-            continue;
-        }
-        std::string failed;
-        util::DeleteFolderTree(entry.Folder, failed);
-        if (!failed.empty()) {
-            log_.LogLine("Error deleting folder " + entry.Folder + " (" +
-                         util::ExtractLastFolderName(failed) + ")");
-            ++state_.ErrorCount;
-        } else {
-            log_.LogLine("Deleted folder " + entry.Folder);
-        }
-    }
 }
 
 DeliveryRun RunDriver::MakeDeliveryRun() {
@@ -114,6 +72,13 @@ void RunDriver::MailArchives() {
     if (env_.delivery == nullptr) {
         log_.Plain();
         log_.LogLine("[Error] E-mail is not available in this build, archives were not e-mailed");
+        ++state_.ErrorCount;
+        return;
+    }
+    if (SMTPPasswordUnusable()) {
+        log_.Plain();
+        log_.LogLine(std::string("[Error] ") + kSMTPPasswordNotStoredMessage +
+                     ", archives were not e-mailed");
         ++state_.ErrorCount;
         return;
     }
@@ -133,6 +98,14 @@ void RunDriver::UploadArchives() {
     log_.LogBanner("FTP");
     if (env_.delivery == nullptr) {
         log_.LogLine("[Error] FTP is not available in this build, archives were not uploaded");
+        ++state_.ErrorCount;
+        ++state_.FtpErrorCount;
+        return;
+    }
+    if (profile_.Options.FTPPassNotStored) {
+        // Logging in with an empty password instead would only fail later, less clearly.
+        log_.LogLine(std::string("[Error] ") + kFTPPasswordNotStoredMessage +
+                     ", archives were not uploaded");
         ++state_.ErrorCount;
         ++state_.FtpErrorCount;
         return;

@@ -35,6 +35,9 @@ class RunHost {
     virtual void ShowWarning(const std::string& message) = 0;
     virtual void ShowError(const std::string& message) = 0;
     virtual bool AskYesNo(const std::string& question, bool defaultYes) = 0;
+    // True when no one is there to answer (no terminal to type on): AskYesNo then returns the
+    // default at once, and the run notes in its log which question took its default.
+    virtual bool AnswersByDefault() const { return false; }
 
     // Application title (and tray hint): "Tarvelo", "Tarvelo 37%", "Verifying 50%".
     virtual void SetTitle(const std::string& /*title*/) {}

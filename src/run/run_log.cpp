@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/platform.h"
+
 namespace tarvelo::run {
 
 namespace {
@@ -84,11 +86,20 @@ std::string RunLog::Text() const {
 }
 
 bool RunLog::SaveToFile(const std::string& path, std::string& error) const {
-    const std::string temp = path + ".tmp";
+    // A log may name servers, users and folders and is e-mailed as it is: owner-only, from a
+    // temporary file created with that mode (and keeping it when renamed into place).
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const std::string temp = platform::CreateTempFile(folder, ".rodevavovo");
+    if (temp.empty()) {
+        error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
+        return false;
+    }
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
             error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
+            std::remove(temp.c_str());
             return false;
         }
         out << Text();

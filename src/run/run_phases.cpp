@@ -5,6 +5,7 @@
 #include "run/archiver_command_line.h"
 #include "run/clear_files_step.h"
 #include "run/run_driver.h"
+#include "run/run_questions.h"
 #include "run/run_texts.h"
 #include "run/service_phases.h"
 #include "util/path_utils.h"
@@ -31,6 +32,11 @@ void RunDriver::BeginRun() {
                ArchiverDisplayName(static_cast<ArchiverKind>(profile_.Options.ArchiveFormat)));
     state_.RunStartTime = Now();
     log_.Plain("Started at: " + DefaultDateTimeText(state_.RunStartTime));
+    // Questions of the checks came before the log began.
+    for (const std::string& note : validationNotes_) {
+        log_.LogLine(note);
+    }
+    validationNotes_.clear();
     host_.ShowPriority(platform::GetOwnPriority());
 }
 
@@ -58,7 +64,8 @@ void RunDriver::ArchiveEntries() {
     }
     state_.BaselineRun = false;
     if (incrementalCount_ > 0) {
-        state_.BaselineRun = host_.AskYesNo(
+        state_.BaselineRun = AskQuestion(
+            host_, log_,
             "One or more folders are set to archive incrementally. Do you want to create a "
             "baseline archive now? This option is recommended the first time the incremental "
             "option is used. Creating a baseline archive does not exclude files without the "
@@ -70,7 +77,8 @@ void RunDriver::ArchiveEntries() {
         }
     }
     state_.CreatedArchives.clear();
-    state_.NameDateStamp.clear();
+    entryArchives_.assign(profile_.Entries.size(), std::string());
+    verifiedArchives_.clear();
 
     const bool external = profile_.Options.ArchiveFormat != kFormatBuiltInZip;
     if (external) {
@@ -78,15 +86,17 @@ void RunDriver::ArchiveEntries() {
     }
     const size_t count = profile_.Entries.size();
     for (size_t row = 0; row < count; ++row) {
-        if (state_.NameDateStamp.empty()) {
-            state_.NameDateStamp = DateStamp();
-        }
         FolderEntry& entry = profile_.Entries[row];
         const std::string archivePath =
             util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
             ArchiveFileName(entry);
         if (entry.Active) {
+            archiveCreated_ = false;
+            archiveIncomplete_ = false;
             CompressOneFolder(entry, archivePath);
+            if (archiveCreated_ && !archiveIncomplete_) {
+                entryArchives_[row] = archivePath;
+            }
         }
         PollStop();
         if (state_.AbortRequested) {

@@ -14,6 +14,13 @@ inline constexpr const char* kExternalAbortMessage =
     "Aborted due to error in external application or because external program was aborted.";
 inline constexpr const char* kVerificationLabel = "Verification progress";
 inline constexpr const char* kResettingAttributesLabel = "Resetting archive attributes";
+// A password written in clear where its stored form belongs (it reads as an empty one).
+inline constexpr const char* kFTPPasswordNotStoredMessage =
+    "The FTP password (FTPPass) of the profile is not in the stored form; replace it with what "
+    "\"tarvelo-run --obscure-password -\" prints for it";
+inline constexpr const char* kSMTPPasswordNotStoredMessage =
+    "The SMTP password (SMTPPassword) of the settings is not in the stored form; replace it with "
+    "what \"tarvelo-run --obscure-password -\" prints for it";
 
 // The selected external archiver's settings and the messages of its checks.
 struct ExternalArchiverSetting {

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "run/archiver_command_line.h"
 #include "run/run_driver.h"
+#include "run/run_questions.h"
 #include "run/run_texts.h"
 
 namespace tarvelo::run {
@@ -41,6 +42,7 @@ bool RunDriver::CheckExternalArchiver() {
 }
 
 bool RunDriver::Validate() {
+    validationNotes_.clear();
     const ProfileOptions& options = profile_.Options;
     if (!CheckMailOption(options.SendEMail, options.EMailAddress,
                          "E-mailing of the log file requires an SMTP server. Update your SMTP "
@@ -76,7 +78,11 @@ bool RunDriver::Validate() {
         return false;
     }
 
-    state_.RunDateStamp = ValidateFileName(DateStamp(), nameRules_.ReplaceInvalidCharacterWith);
+    // One stamp for the whole run: an archive's folder ("%date%") and its name never differ,
+    // however long a question waits before the first archive.
+    const std::string stamp = DateStamp();
+    state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
+    state_.NameDateStamp = stamp;
     for (const FolderEntry& entry : entries) {
         const std::string folder = ExpandDestination(entry.DestinationFolder);
         if (!platform::FolderExists(folder) && !platform::ForceDirectories(folder)) {
@@ -110,10 +116,16 @@ bool RunDriver::Validate() {
         host_.ShowWarning("No folders have been activated, nothing to do.");
         return false;
     }
-    if (state_.InactiveCount > 0 &&
-        !host_.AskYesNo("Not all folders have been activated, are you sure you want to continue?",
-                        true)) {
-        return false;
+    if (state_.InactiveCount > 0) {
+        const char* question =
+            "Not all folders have been activated, are you sure you want to continue?";
+        const bool answer = host_.AskYesNo(question, true);
+        if (host_.AnswersByDefault()) {
+            validationNotes_.push_back(DefaultAnswerNote(question, answer));
+        }
+        if (!answer) {
+            return false;
+        }
     }
     return CheckExternalArchiver();
 }

@@ -23,15 +23,16 @@ const std::string* FindIgnoringCase(const std::vector<std::string>& list, const 
 }
 
 // Without a reachable service manager nothing can be stopped; say so once instead of
-// reporting every service as "already stopped".
+// reporting every service as "already stopped". The files those services hold open are then
+// archived while in use: not the backup the profile asks for, so it is an error of the run.
 bool ReportUnavailable(ServiceManager& services, const std::vector<std::string>& list, RunLog& log,
-                       const char* what) {
+                       int& errorCount) {
     if (list.empty() || services.Available()) {
         return false;
     }
     log.Plain();
-    log.LogLine(std::string("[Warning] Service control is not available here, services were not ") +
-                what);
+    log.LogLine("[Error] Service control is not available here, services were not stopped");
+    ++errorCount;
     return true;
 }
 
@@ -41,7 +42,7 @@ void StopServicesPhase(ServiceManager& services, const std::vector<std::string>&
                        RunLog& log, RunHost& host, std::vector<std::string>& stoppedServices,
                        int& errorCount) {
     stoppedServices.clear();
-    if (ReportUnavailable(services, stopList, log, "stopped")) {
+    if (ReportUnavailable(services, stopList, log, errorCount)) {
         return;
     }
     bool emptyLineWritten = false;
@@ -55,7 +56,13 @@ void StopServicesPhase(ServiceManager& services, const std::vector<std::string>&
             log.Plain();
             emptyLineWritten = true;
         }
-        log.LogLine("[Warning] Service \"" + displayName + "\" is already stopped");
+        if (key.empty()) {
+            // A name service control does not know cannot be stopped either.
+            log.LogLine("[Error] Service \"" + displayName + "\" not found, it was not stopped");
+            ++errorCount;
+        } else {
+            log.LogLine("[Warning] Service \"" + displayName + "\" is already stopped");
+        }
         host.Pump();
     }
     host.SetStopEnabled(false);

@@ -148,11 +148,14 @@ std::string ObscurePassword(const std::string& password, const std::string& pass
     }
 }
 
-std::string RevealPassword(const std::string& stored, const std::string& passPhrase) {
+namespace {
+
+// The password of a stored text, or nothing when the text is not in the stored form.
+std::optional<std::string> TryReveal(const std::string& stored, const std::string& passPhrase) {
     try {
         auto bytes = DecodeBase64(stored);
         if (!bytes || bytes->size() < 2 * kBlock) {
-            return std::string();
+            return std::nullopt;
         }
         const Cipher cipher(passPhrase);
         const size_t blocks = bytes->size() / kBlock;  // bytes past the last whole block: ignored
@@ -170,14 +173,24 @@ std::string RevealPassword(const std::string& stored, const std::string& passPhr
             }
             size_t count = plain[kBlock - 1];
             if (count >= kBlock) {
-                return std::string();
+                return std::nullopt;
             }
             password.append(reinterpret_cast<const char*>(plain.data()), count);
         }
         return password;
     } catch (...) {
-        return std::string();
+        return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::string RevealPassword(const std::string& stored, const std::string& passPhrase) {
+    return TryReveal(stored, passPhrase).value_or(std::string());
+}
+
+bool IsStoredPasswordText(const std::string& stored, const std::string& passPhrase) {
+    return TryReveal(stored, passPhrase).has_value();
 }
 
 }  // namespace tarvelo::util

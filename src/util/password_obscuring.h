@@ -35,4 +35,9 @@ std::string ObscurePassword(const std::string& password,
 std::string RevealPassword(const std::string& stored,
                            const std::string& passPhrase = kDefaultPassPhrase);
 
+// True when `stored` is a stored text under `passPhrase` (well formed, whatever password it holds,
+// the empty one included); false for anything else, such as a password typed in clear.
+bool IsStoredPasswordText(const std::string& stored,
+                          const std::string& passPhrase = kDefaultPassPhrase);
+
 }  // namespace tarvelo::util

@@ -17,8 +17,12 @@ class TDirSearch {
     // delimiter (only when searching subfolders). May raise to stop the walk.
     using Visitor = std::function<void(const std::string& path, const platform::FileInfo& info)>;
 
-    TDirSearch(uint32_t attributeMask, const Visitor& visitor)
-        : attributeMask_(attributeMask), visitor_(visitor) {}
+    // Called with a folder's path (with a trailing delimiter) that could not be listed, so that
+    // what it holds is not left out silently.
+    using Unreadable = std::function<void(const std::string& folder)>;
+
+    TDirSearch(uint32_t attributeMask, const Visitor& visitor, Unreadable unreadable = nullptr)
+        : attributeMask_(attributeMask), visitor_(visitor), unreadable_(std::move(unreadable)) {}
 
     // Walks `folder` (which may hold wildcard components that select subfolders to descend
     // into) and reports files matching `mask`, descending into every subfolder when
@@ -34,6 +38,7 @@ class TDirSearch {
 
     uint32_t attributeMask_;
     const Visitor& visitor_;
+    Unreadable unreadable_;
     std::set<std::string> active_;  // resolved folders on the current walk path
 };
 

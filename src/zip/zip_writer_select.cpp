@@ -164,7 +164,10 @@ void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
         run.candidates.push_back(c);
         run.totalBytes += info.size;
     };
-    TDirSearch search(searchAttributes_, visit);
+    // A folder that cannot be listed is reported as a file that cannot be opened would be.
+    TDirSearch search(searchAttributes_, visit, [this](const std::string& unreadable) {
+        FireSkipping(TSkipReason::srFileOpenError, unreadable);
+    });
     search.Walk(folder, mask, subfolders);
 }
 

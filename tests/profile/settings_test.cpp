@@ -42,7 +42,7 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_TRUE(v.SMTPUseTLS);
     EXPECT_TRUE(v.FTPUseTLS);
     EXPECT_TRUE(v.SaveLogs);
-    EXPECT_EQ(v.LogFolder, platform::ProgramFolder());
+    EXPECT_EQ(v.LogFolder, DefaultLogFolder());
     EXPECT_EQ(v.LogFolder.back(), '/');
     EXPECT_EQ(v.DateFormat, "yyyy_mm_dd_hhnn");
     EXPECT_EQ(v.ReplaceInvalidCharacterWith, "_");
@@ -158,6 +158,20 @@ TEST_F(SettingsTest, SaveCreatesTheFolderAndLocateFollowsTheOverrides) {
     setenv("TARVELO_SETTINGS", "/from/env", 1);
     EXPECT_EQ(SettingsFile::LocateFile(), "/from/env");
     EXPECT_EQ(SettingsFile::LocateFile("/explicit"), "/explicit");
+
+    // Logs go to the user's state folder, never to the program's (not writable once installed).
+    Restore restoreState{"XDG_STATE_HOME", current("XDG_STATE_HOME")};
+    Restore restoreHome{"HOME", current("HOME")};
+    setenv("HOME", (tmp / "home").c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(DefaultLogFolder(), tmp / "home/.local/state/tarvelo/");
+    setenv("XDG_STATE_HOME", "relative/ignored", 1);
+    EXPECT_EQ(DefaultLogFolder(), tmp / "home/.local/state/tarvelo/");
+    setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
+    EXPECT_EQ(DefaultLogFolder(), tmp / "state/tarvelo/");
+    SettingsFile fresh;
+    ASSERT_TRUE(fresh.Load(tmp / "none.kvs"));
+    EXPECT_EQ(fresh.Values.LogFolder, tmp / "state/tarvelo/");
 }
 
 TEST_F(SettingsTest, PreferencesChecksInOrder) {

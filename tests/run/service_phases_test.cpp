@@ -88,7 +88,7 @@ TEST_F(PhaseFixture, AlreadyStoppedIsOnlyReportedAndNeverStarted) {
     EXPECT_EQ(services.states["b.service"], kServiceStopped);
     EXPECT_THAT(host.Messages(),
                 ElementsAre("", "[Warning] Service \"Display a\" is already stopped",
-                            "[Warning] Service \"Display unknown\" is already stopped",
+                            "[Error] Service \"Display unknown\" not found, it was not stopped",
                             "Stopping service \"Display b\"", "Stopped service \"Display b\""));
 }
 
@@ -109,10 +109,10 @@ TEST_F(PhaseFixture, UnreachableServiceControlIsSaidOnceAndNothingIsTouched) {
     StopServicesPhase(services, {"Display a", "Display b"}, log, host, stopped, errors);
     RestartServicesPhase(services, {"Display a"}, stopped, log, host, errors);
     EXPECT_TRUE(services.calls.empty());
-    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(errors, 1);  // the backup is not taken with the services stopped
     EXPECT_THAT(host.Messages(),
                 ElementsAre("",
-                            "[Warning] Service control is not available here, services were "
+                            "[Error] Service control is not available here, services were "
                             "not stopped"));
     // An empty stop list says nothing at all.
     host.lines.clear();

@@ -56,8 +56,9 @@ RunOutput TarveloRunTest::Run(const std::string& arguments) {
     }
     const std::string errFile = tmp / "stderr.txt";
     const CommandResult result =
-        RunShell("(" + ShellQuote(binary_) + " --settings " + ShellQuote(SettingsPath()) + " " +
-                 arguments + " </dev/null 2>" + ShellQuote(errFile) + ")");
+        RunShell("(" + prefix_ + (prefix_.empty() ? "" : " ") + ShellQuote(binary_) +
+                 " --settings " + ShellQuote(SettingsPath()) + " " + arguments + " </dev/null 2>" +
+                 ShellQuote(errFile) + ")");
     RunOutput output;
     output.exitCode = result.exitCode;
     output.out = result.output;

@@ -28,6 +28,9 @@ class TarveloRunTest : public TempDirTest {
     // Runs tarvelo-run with --settings and `arguments` (already shell-quoted where needed);
     // stdin is empty.
     RunOutput Run(const std::string& arguments);
+    // Words put before the program on Run's shell command line, such as "env HOME=/x" or
+    // "setpriv --reuid=65534 ..." (already shell-quoted).
+    void SetCommandPrefix(const std::string& prefix) { prefix_ = prefix; }
 
     // Starts tarvelo-run with --settings and `arguments` in the background, stdin empty,
     // stdout and stderr together into `outFile`. Returns the process id (-1 on failure).
@@ -43,6 +46,7 @@ class TarveloRunTest : public TempDirTest {
 
   private:
     std::string binary_;
+    std::string prefix_;
 };
 
 // "Key=Value" with the value quoted as the store writes text.

@@ -1,0 +1,128 @@
+// End-to-end runs of tarvelo-run where something the profile asks for cannot be done: a missing
+// or unreadable source, services that cannot be stopped, a password written in clear. Each is an
+// error of the run (exit code 1) that names what failed, and --check reports it beforehand.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/local_server.h"
+#include "support/tarvelo_run_fixture.h"
+
+namespace tarvelo::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+class RunFailuresTest : public TarveloRunTest {
+  protected:
+    RunFailuresTest() : TarveloRunTest(TARVELO_RUN_BIN) {}
+
+    std::string OneEntryProfile(const std::string& source, const std::vector<std::string>& extra) {
+        std::vector<std::string> lines = {"AppendDateTime=False", "FolderCount=1"};
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        for (const auto& l : EntryKeys(0, source, "d", tmp / "out")) {
+            lines.push_back(l);
+        }
+        return WriteProfile("p.kvf", lines);
+    }
+};
+
+TEST_F(RunFailuresTest, AMissingSourceFolderIsAnErrorWithNoArchiveForEveryArchiver) {
+    // A stand-in archiver that would make an archive of nothing if it were started.
+    const std::string standIn = tmp / "7z";
+    WriteFile(standIn,
+              "#!/bin/sh\ntouch \"$0.started\"\nfor a in \"$@\"; do case \"$a\" in "
+              "*.7z) : > \"$a\";; esac; done\n");
+    chmod(standIn.c_str(), 0755);
+    WriteSettings({TextKey("7ZIPPath", standIn)});
+    const std::string missing = tmp / "no such folder";
+    const struct {
+        const char* format;
+        const char* archive;
+    } cases[] = {{"ArchiveFormat=0", "out/d.zip"}, {"ArchiveFormat=2", "out/d.7z"}};
+    for (const auto& c : cases) {
+        const std::string profile = OneEntryProfile(missing, {c.format});
+        const RunOutput check = Run("--check " + ShellQuote(profile));
+        EXPECT_EQ(check.exitCode, 2) << c.format;
+        EXPECT_THAT(check.out, HasSubstr("Source folder does not exist: \"" + missing + "\""));
+
+        const RunOutput run = Run(ShellQuote(profile));
+        EXPECT_EQ(run.exitCode, 1) << c.format << run.out;
+        EXPECT_THAT(run.out,
+                    HasSubstr(" [Error] Source folder \"" + missing + "\" does not exist\n"));
+        EXPECT_THAT(run.out, Not(HasSubstr("successfully")));
+        EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+        EXPECT_FALSE(fs::exists(tmp / c.archive)) << c.format;
+    }
+    EXPECT_FALSE(fs::exists(standIn + ".started"));
+}
+
+TEST_F(RunFailuresTest, AnUnreadableSubFolderIsNamedCountedAndTheSourceIsNotEmptied) {
+    WriteFile(tmp / "data/a.txt", "readable");
+    WriteFile(tmp / "data/locked/secret.txt", "not readable by the user");
+    WriteSettings();
+    const std::string profile =
+        OneEntryProfile(tmp / "data", {"ArchiveFormat=0", "EmptyFolders=True"});
+    // Root may read anything: run as an ordinary user who can read all but "locked".
+    RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()));
+    chmod((tmp / "data/locked").c_str(), 0);
+    SetCommandPrefix("setpriv --reuid=65534 --regid=65534 --clear-groups");
+    const RunOutput run = Run(ShellQuote(profile));
+    chmod((tmp / "data/locked").c_str(), 0755);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" [Error] Unable to read folder " + tmp / "data/locked/\n"));
+    // What was readable is archived; nothing of the source is deleted, since the archive is
+    // short of the locked folder.
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+    EXPECT_EQ(ReadFile(tmp / "data/a.txt"), "readable");
+    EXPECT_EQ(ReadFile(tmp / "data/locked/secret.txt"), "not readable by the user");
+}
+
+TEST_F(RunFailuresTest, ServicesThatCannotBeStoppedMakeTheRunEndWithErrors) {
+    WriteFile(tmp / "data/a.txt", "a");
+    const std::string profile = OneEntryProfile(
+        tmp / "data", {"ArchiveFormat=0", "StopServiceCount=1", TextKey("StopService0", "Database"),
+                       "RestartServiceCount=1", TextKey("RestartService0", "Database")});
+    const RunOutput run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    // No system bus answers in the test environment; where one does, the service is unknown.
+    EXPECT_THAT(run.out,
+                ::testing::AnyOf(
+                    HasSubstr(" [Error] Service control is not available here, services were not "
+                              "stopped\n"),
+                    HasSubstr(" [Error] Service \"Database\" not found, it was not stopped\n")));
+    EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+    // The archive is still made: the backup goes on, it is only not the one asked for.
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+}
+
+TEST_F(RunFailuresTest, AnFtpPasswordWrittenInClearIsReportedNotSentAsAnEmptyOne) {
+    fs::create_directories(tmp / "ftproot");
+    LocalServer ftp(FtpServerScript(),
+                    {"--root", tmp / "ftproot", "--user", "backup", "--password", "s3cret"});
+    WriteFile(tmp / "data/a.txt", "a");
+    const std::string profile = OneEntryProfile(
+        tmp / "data", {"ArchiveFormat=0", "UploadToFTP=True", TextKey("FTPServer", "127.0.0.1"),
+                       "FTPPort=" + std::to_string(ftp.port()), TextKey("FTPUser", "backup"),
+                       TextKey("FTPPass", "s3cret")});
+    const std::string message =
+        "The FTP password (FTPPass) of the profile is not in the stored form; replace it with "
+        "what \"tarvelo-run --obscure-password -\" prints for it";
+
+    const RunOutput check = Run("--check " + ShellQuote(profile));
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_THAT(check.out, HasSubstr(message));
+
+    const RunOutput run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" [Error] " + message + ", archives were not uploaded\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("530")));
+    EXPECT_TRUE(fs::is_empty(tmp / "ftproot"));
+    EXPECT_TRUE(fs::exists(tmp / "out/d.zip"));  // the backup itself is made
+}
+
+}  // namespace
+}  // namespace tarvelo::test
