@@ -1,4 +1,4 @@
-// The e-mail and FTP implementation the headless runner hands to its runs.
+// The e-mail and FTP steps the headless runner hands to its runs, over the libcurl clients.
 #pragma once
 
 #include <memory>
@@ -7,8 +7,8 @@
 
 namespace tarvelo::cli {
 
-// The delivery layer's libcurl service (a run given none reports e-mail and FTP as not
-// available).
+// The run's delivery steps with the libcurl clients (a run given none reports e-mail and FTP
+// as not available).
 std::unique_ptr<run::DeliveryService> MakeDeliveryService();
 
 }  // namespace tarvelo::cli

@@ -42,9 +42,11 @@ struct Options {
 std::atomic<run::RunDriver*> activeDriver{nullptr};
 std::atomic<int> interrupts{0};
 
-// First Ctrl-C: the Stop command; the second ends the program at once.
+// First Ctrl-C, SIGTERM or SIGHUP: the Stop command; the second ends the program at once,
+// removing the temporary archive being written.
 extern "C" void OnInterrupt(int) {
     if (interrupts.fetch_add(1) > 0) {
+        platform::RemoveTrackedTempFiles();
         _exit(130);
     }
     static const char note[] = "\nStopping after the current step (Ctrl-C again ends at once)\n";
@@ -62,6 +64,7 @@ void InstallInterruptHandler() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 bool ParseThreadCount(const std::string& text, int& threads) {
@@ -297,8 +300,12 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
             modes.NameMode = command.Options.NameMode;
             modes.Destination = command.Options.DestinationPath;
             modes.Mode = command.Options.DestinationMode;
+            // A /dest: on the command line already names the destination: no window to ask.
+            const DestinationChoice choice = modes.Mode == kDestinationLastChosen
+                                                 ? DestinationChoice::Default
+                                                 : DestinationChoice::SourceFolder;
             const int added = AddAllSubFoldersOf(
-                profile, command.Options.Folder, DestinationChoice::Default, settings,
+                profile, command.Options.Folder, choice, settings,
                 [](const std::vector<std::string>&) {
                     std::fprintf(stderr,
                                  "tarvelo-run: the settings ask for a destination folder in a "

@@ -7,36 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "delivery/curl_global.h"
+#include "delivery/curl_helpers.h"
 
 namespace tarvelo::delivery {
 
 namespace {
 
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
 bool HasLineBreak(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
-
-bool IsTlsFailure(CURLcode rc) {
-    switch (rc) {
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            return true;
-        default:
-            return false;
-    }
 }
 
 std::string Upper(std::string text) {
@@ -163,7 +141,7 @@ bool CurlFtpClient::Perform(const std::string& fileName, std::string& error) {
         error = "libcurl could not be initialised";
         return false;
     }
-    std::unique_ptr<CURLU, UrlFree> url(curl_url());
+    CurlUrl url(curl_url());
     std::string portText = std::to_string(login_.port);
     // Building the URL from parts lets libcurl validate the host and encode the file name, so
     // neither can smuggle a different server, user or path into the request.
@@ -227,6 +205,10 @@ bool CurlFtpClient::Perform(const std::string& fileName, std::string& error) {
 }
 
 bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
+    if (abort_) {
+        error = "Transfer aborted";
+        return false;
+    }
     if (connected_) {
         Disconnect();
     }
@@ -235,7 +217,6 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error) {
     remoteDir_.clear();
     filter_ = SecretFilter();
     filter_.AddSecret(login.password);
-    abort_ = false;
     phase_ = Phase::Greeting;
     lastCommand_.clear();
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
@@ -300,9 +281,9 @@ bool CurlFtpClient::ChangeDir(const std::string& folder, std::string& error) {
     }
     // PWD after the CWD tells the folder's full path: files are then stored by full path, so
     // they land in this folder even when libcurl has to open a new connection on its own.
-    std::unique_ptr<curl_slist, SlistFree> quote(
-        curl_slist_append(nullptr, ("CWD " + folder).c_str()));
-    curl_slist_append(quote.get(), "*PWD");
+    CurlSlist quote;
+    AppendLine(quote, "CWD " + folder);
+    AppendLine(quote, "*PWD");
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, quote.get());
@@ -333,15 +314,12 @@ std::string CurlFtpClient::RemotePath(const std::string& name) const {
 }
 
 bool CurlFtpClient::Quote(const std::vector<std::string>& commands, std::string& error) {
-    std::unique_ptr<curl_slist, SlistFree> quote;
+    CurlSlist quote;
     for (const std::string& command : commands) {
-        curl_slist* grown = curl_slist_append(quote.get(), command.c_str());
-        if (grown == nullptr) {
+        if (!AppendLine(quote, command)) {
             error = "out of memory";
             return false;
         }
-        quote.release();
-        quote.reset(grown);
     }
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
@@ -381,9 +359,9 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
     // destroys the good one an earlier run left there).
     const std::string partPath = RemotePath(PartialName(remoteName));
     const std::string finalPath = RemotePath(remoteName);
-    std::unique_ptr<curl_slist, SlistFree> rename(
-        curl_slist_append(nullptr, ("RNFR " + partPath).c_str()));
-    curl_slist_append(rename.get(), ("RNTO " + finalPath).c_str());
+    CurlSlist rename;
+    AppendLine(rename, "RNFR " + partPath);
+    AppendLine(rename, "RNTO " + finalPath);
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, rename.get());

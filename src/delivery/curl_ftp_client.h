@@ -30,6 +30,7 @@ class CurlFtpClient : public FtpClient {
              std::string& error) override;
     void RemovePartial(const std::string& remoteName) override;
     void Abort() override { abort_ = true; }
+    void ResetAbort() override { abort_ = false; }
     void Disconnect() override;
 
   private:

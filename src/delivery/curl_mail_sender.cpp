@@ -5,31 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "delivery/curl_global.h"
+#include "delivery/curl_helpers.h"
 #include "delivery/mail_headers.h"
 
 namespace tarvelo::delivery {
 
 namespace {
-
-struct EasyFree {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct MimeFree {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistFree>;
-
-void Append(Slist& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-    if (grown != nullptr) {
-        list.release();
-        list.reset(grown);
-    }
-}
 
 // Text bodies travel with CR LF line ends, as SMTP wants them.
 std::string WithCrLf(const std::string& text) {
@@ -51,13 +32,6 @@ bool CanRead(const std::string& path) {
     }
     std::fclose(f);
     return true;
-}
-
-bool IsTlsFailure(CURLcode rc) {
-    return rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_PEER_FAILED_VERIFICATION ||
-           rc == CURLE_SSL_CERTPROBLEM || rc == CURLE_SSL_CIPHER ||
-           rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_ISSUER_ERROR ||
-           rc == CURLE_SSL_INVALIDCERTSTATUS;
 }
 
 MailError Classify(CURLcode rc, bool greeted, int lastCode, bool refused) {
@@ -88,26 +62,6 @@ MailError Classify(CURLcode rc, bool greeted, int lastCode, bool refused) {
 }
 
 }  // namespace
-
-std::string MailErrorText(MailError error) {
-    switch (error) {
-        case MailError::None:
-            return "";
-        case MailError::CantAttach:
-            return "[Error] Can't attach";
-        case MailError::ConnLost:
-            return "[Error] Connection lost";
-        case MailError::HostUnreachable:
-            return "[Error] Host unreachable";
-        case MailError::SmtpError:
-            return "[Error] An SMTP error occured";
-        case MailError::AnyError:
-            return "[Error] Unknown error";
-        case MailError::Aborted:
-            return "[Warning] User aborted";
-    }
-    return "[Error] Unknown error";
-}
 
 CurlMailSender::CurlMailSender() {
     EnsureCurlInitialised();
@@ -181,11 +135,11 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
         return MailError::SmtpError;
     }
 
-    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+    CurlEasy curl(curl_easy_init());
     if (!curl) {
         return MailError::AnyError;
     }
-    std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+    CurlUrl url(curl_url());
     std::string port = std::to_string(server.port);
     if (curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_HOST, server.host.c_str(), 0) != CURLUE_OK ||
@@ -221,20 +175,20 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &session);
 
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, ("<" + senders.front() + ">").c_str());
-    Slist rcpt;
+    CurlSlist rcpt;
     for (const auto& address : recipients) {
-        Append(rcpt, "<" + address + ">");
+        AppendLine(rcpt, "<" + address + ">");
     }
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
 
-    Slist headers;
-    Append(headers, "Date: " + MailDateHeader(content.date));
-    Append(headers, "From: " + EncodeHeaderValue(content.from));
-    Append(headers, "To: " + EncodeHeaderValue(content.to));
-    Append(headers, "Subject: " + EncodeHeaderValue(content.subject));
+    CurlSlist headers;
+    AppendLine(headers, "Date: " + MailDateHeader(content.date));
+    AppendLine(headers, "From: " + EncodeHeaderValue(content.from));
+    AppendLine(headers, "To: " + EncodeHeaderValue(content.to));
+    AppendLine(headers, "Subject: " + EncodeHeaderValue(content.subject));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, MimeFree> mime(curl_mime_init(h));
+    CurlMime mime(curl_mime_init(h));
     curl_mimepart* text = curl_mime_addpart(mime.get());
     const std::string body = WithCrLf(content.body);
     curl_mime_data(text, body.data(), body.size());

@@ -54,8 +54,11 @@ class FtpClient {
     // Removes the partial file a failed Put of `remoteName` left behind (errors only reported
     // through the status event).
     virtual void RemovePartial(const std::string& remoteName) = 0;
-    // Ends a transfer in progress from any thread: the Put under way fails soon after.
+    // Ends a transfer in progress from any thread: the Put (or Connect) under way fails soon
+    // after. The abort holds for every later operation until ResetAbort, so a Stop that comes
+    // just before an operation begins is not lost.
     virtual void Abort() = 0;
+    virtual void ResetAbort() = 0;
     // Closes the control connection (logging out when it is still open).
     virtual void Disconnect() = 0;
 };

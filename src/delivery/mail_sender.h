@@ -33,9 +33,6 @@ struct MailContent {
 // How a sending ended; every value but None is one of the sender's error events.
 enum class MailError { None, CantAttach, ConnLost, HostUnreachable, SmtpError, AnyError, Aborted };
 
-// The run-log text of an error event ("[Error] Host unreachable", "[Warning] User aborted").
-std::string MailErrorText(MailError error);
-
 // Events fire on the thread that calls Send. Texts never hold a password.
 struct MailSenderEvents {
     std::function<void(int64_t total, int64_t sent, int percent)> progress;

@@ -51,9 +51,18 @@ struct FileInfo {
     std::string name;         // name without folder
     uint32_t attributes = 0;  // FileAttribute bits (faDirectory for folders)
     uint64_t size = 0;
-    int64_t mtime = 0;  // modification time, seconds since the Unix epoch (UTC)
+    int64_t mtime = 0;     // modification time, seconds since the Unix epoch (UTC)
+    uint32_t mode = 0;     // st_mode (file type and permission bits); 0 where the system has none
+    bool symlink = false;  // reached through a symbolic link (listings only)
     bool IsDirectory() const { return (attributes & faDirectory) != 0; }
+    // Neither a regular file nor a folder: a named pipe, socket or device. Reading one may block
+    // for ever or never end, so it is never archived.
+    bool IsSpecial() const;
 };
+
+// What kind of special item `mode` describes ("named pipe", "socket", "character device",
+// "block device"), or "special file".
+std::string SpecialKindName(uint32_t mode);
 
 std::optional<FileInfo> GetFileInfo(const std::string& path);
 
@@ -61,7 +70,7 @@ std::optional<FileInfo> GetFileInfo(const std::string& path);
 // `attributeMask` filters as a Windows directory search does: an item that has one of the hidden,
 // system, volume or folder attributes is left out while the mask lacks that bit; the read-only and
 // archive bits filter nothing. Symbolic links are followed for their attributes; a dangling link
-// is listed as a plain file of size 0. Returns false when the folder cannot be opened.
+// is listed as a plain file of size 0. Returns false (errno set) when the folder cannot be opened.
 bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items);
 
 // The same without reading the archive records: faArchive then always reads as set. It saves one
@@ -89,6 +98,11 @@ FileIdentity GetFileIdentity(const std::string& path);
 // ---------------------------------------------------------------------------------------------
 // Files and folders.
 
+// open(2) for `path`, also when it is longer than the system's PATH_MAX (folders nested deeper
+// than one call can name): the path is then opened piece by piece. Returns the descriptor, or
+// -1 with errno set.
+int OpenPath(const std::string& path, int flags, int mode = 0);
+
 bool FileExists(const std::string& path);    // a file (not a folder)
 bool FolderExists(const std::string& path);  // a folder
 
@@ -99,6 +113,13 @@ bool ForceDirectories(const std::string& path);
 // name begins with `prefix`, and returns its full path; empty on failure. Like mkstemp, the file
 // is readable and writable by its owner only (mode 0600), and it keeps that mode when renamed.
 std::string CreateTempFile(const std::string& folder, const std::string& prefix);
+
+// Temporary files being written, remembered so that a program ending at once (a second Ctrl-C,
+// SIGTERM or SIGHUP) leaves none behind: RemoveTrackedTempFiles deletes every tracked file and
+// is safe to call from a signal handler. Up to 16 files are tracked at a time.
+void TrackTempFile(const std::string& path);
+void UntrackTempFile(const std::string& path);
+void RemoveTrackedTempFiles() noexcept;
 
 // The system temporary folder, with a trailing delimiter.
 std::string TempFolder();

@@ -94,6 +94,10 @@ void RunDriver::ConnectZipEvents() {
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
         log_.LogLine("[Error] Verification failed");
     };
+    z.OnSourceSkipped = [this](zip::TZipWriter&, const std::string& name,
+                               const std::string& reason) {
+        log_.LogLine("[Warning] Passed over " + name + ": " + reason);
+    };
     z.OnSkippingFile = [this](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                               int, bool& retry) {
         retry = false;

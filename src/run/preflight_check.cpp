@@ -48,7 +48,7 @@ void CheckMail(bool enabled, const std::string& address, const Settings& setting
 }  // namespace
 
 std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
-                                        ServiceManager* services,
+                                        system::ServiceManager* services,
                                         std::vector<std::string>* warnings) {
     std::vector<std::string> problems;
     const ProfileOptions& options = profile.Options;

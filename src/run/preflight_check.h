@@ -7,7 +7,7 @@
 
 #include "profile/profile.h"
 #include "profile/settings.h"
-#include "run/service_manager.h"
+#include "system/service_manager.h"
 
 namespace tarvelo::run {
 
@@ -18,7 +18,7 @@ namespace tarvelo::run {
 // `warnings`, when given, gets what would not stop a run but changes what it does (a
 // destination inside a source folder that is emptied stays, with all it holds).
 std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& settings,
-                                        ServiceManager* services = nullptr,
+                                        system::ServiceManager* services = nullptr,
                                         std::vector<std::string>* warnings = nullptr);
 
 }  // namespace tarvelo::run

@@ -11,11 +11,11 @@ namespace tarvelo::run {
 namespace {
 
 // Stands in when the front end has no service control: every call reports "not available".
-class NoServiceManager : public ServiceManager {
+class NoServiceManager : public system::ServiceManager {
   public:
     bool Available() override { return false; }
     std::string ServiceNameFromDisplayName(const std::string&) override { return {}; }
-    int ServiceState(const std::string&) override { return kServiceUnknown; }
+    int ServiceState(const std::string&) override { return system::kServiceUnknown; }
     bool StartServiceAndWait(const std::string&) override { return false; }
     bool StopServiceAndWait(const std::string&) override { return false; }
     bool ServiceGetList(std::vector<std::string>&) override { return false; }

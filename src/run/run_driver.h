@@ -17,7 +17,7 @@
 #include "run/run_host.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
-#include "run/service_manager.h"
+#include "system/service_manager.h"
 
 namespace tarvelo::zip {
 class TZipWriter;
@@ -31,7 +31,7 @@ struct RunEnvironment {
     Profile* profile = nullptr;
     const Settings* settings = nullptr;
     RunHost* host = nullptr;
-    ServiceManager* services = nullptr;
+    system::ServiceManager* services = nullptr;
     DeliveryService* delivery = nullptr;
     std::string programVersion;
     std::string runMode;               // "", "x" (profile) or "addtree"
@@ -119,7 +119,7 @@ class RunDriver {
     std::string ExpandDestination(const std::string& destination) const;
 
     RunEnvironment env_;
-    ServiceManager* services_ = nullptr;
+    system::ServiceManager* services_ = nullptr;
     Profile& profile_;
     const Settings& settings_;
     RunHost& host_;

@@ -25,8 +25,8 @@ const std::string* FindIgnoringCase(const std::vector<std::string>& list, const 
 // Without a reachable service manager nothing can be stopped; say so once instead of
 // reporting every service as "already stopped". The files those services hold open are then
 // archived while in use: not the backup the profile asks for, so it is an error of the run.
-bool ReportUnavailable(ServiceManager& services, const std::vector<std::string>& list, RunLog& log,
-                       int& errorCount) {
+bool ReportUnavailable(system::ServiceManager& services, const std::vector<std::string>& list,
+                       RunLog& log, int& errorCount) {
     if (list.empty() || services.Available()) {
         return false;
     }
@@ -38,7 +38,7 @@ bool ReportUnavailable(ServiceManager& services, const std::vector<std::string>&
 
 }  // namespace
 
-void StopServicesPhase(ServiceManager& services, const std::vector<std::string>& stopList,
+void StopServicesPhase(system::ServiceManager& services, const std::vector<std::string>& stopList,
                        RunLog& log, RunHost& host, std::vector<std::string>& stoppedServices,
                        int& errorCount) {
     stoppedServices.clear();
@@ -84,7 +84,8 @@ void StopServicesPhase(ServiceManager& services, const std::vector<std::string>&
     host.SetStopEnabled(true);
 }
 
-void RestartServicesPhase(ServiceManager& services, const std::vector<std::string>& restartSequence,
+void RestartServicesPhase(system::ServiceManager& services,
+                          const std::vector<std::string>& restartSequence,
                           const std::vector<std::string>& stoppedServices, RunLog& log,
                           RunHost& host, int& errorCount) {
     host.SetStopEnabled(false);

@@ -21,7 +21,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
-SystemdServiceManager::SystemdServiceManager(run::ServiceWaitLimits limits) : limits_(limits) {}
+SystemdServiceManager::SystemdServiceManager(ServiceWaitLimits limits) : limits_(limits) {}
 
 SystemdServiceManager::~SystemdServiceManager() {
     if (bus_ != nullptr) {
@@ -58,18 +58,18 @@ bool SystemdServiceManager::Available() {
 
 int SystemdServiceManager::StateFromActiveState(const std::string& activeState) {
     if (activeState == "active" || activeState == "reloading" || activeState == "refreshing") {
-        return run::kServiceRunning;
+        return kServiceRunning;
     }
     if (activeState == "inactive" || activeState == "failed" || activeState == "maintenance") {
-        return run::kServiceStopped;
+        return kServiceStopped;
     }
     if (activeState == "activating") {
-        return run::kServiceStartPending;
+        return kServiceStartPending;
     }
     if (activeState == "deactivating") {
-        return run::kServiceStopPending;
+        return kServiceStopPending;
     }
-    return run::kServiceUnknown;
+    return kServiceUnknown;
 }
 
 bool SystemdServiceManager::ListServiceUnits(std::vector<Unit>& units) {
@@ -143,12 +143,12 @@ std::string SystemdServiceManager::UnitObjectPath(const std::string& keyName) {
 int SystemdServiceManager::ServiceState(const std::string& keyName) {
     const std::string path = UnitObjectPath(keyName);
     if (path.empty()) {
-        return run::kServiceUnknown;
+        return kServiceUnknown;
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
     char* loadState = nullptr;
     char* activeState = nullptr;
-    int state = run::kServiceUnknown;
+    int state = kServiceUnknown;
     if (sd_bus_get_property_string(bus_, kDestination, path.c_str(), kUnitInterface, "LoadState",
                                    &error, &loadState) >= 0 &&
         std::string(loadState) != "not-found" &&
@@ -180,16 +180,16 @@ bool SystemdServiceManager::StartServiceAndWait(const std::string& keyName) {
     if (!CallUnitJob("StartUnit", keyName)) {
         return false;
     }
-    return run::WaitForServiceState([&] { return ServiceState(keyName); }, run::kServiceRunning,
-                                    limits_, nullptr);
+    return WaitForServiceState([&] { return ServiceState(keyName); }, kServiceRunning, limits_,
+                               nullptr);
 }
 
 bool SystemdServiceManager::StopServiceAndWait(const std::string& keyName) {
     if (!CallUnitJob("StopUnit", keyName)) {
         return false;
     }
-    return run::WaitForServiceState([&] { return ServiceState(keyName); }, run::kServiceStopped,
-                                    limits_, nullptr);
+    return WaitForServiceState([&] { return ServiceState(keyName); }, kServiceStopped, limits_,
+                               nullptr);
 }
 
 bool SystemdServiceManager::ServiceGetList(std::vector<std::string>& displayNames) {

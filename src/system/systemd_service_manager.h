@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "run/service_manager.h"
-#include "run/service_wait.h"
+#include "system/service_manager.h"
+#include "system/service_wait.h"
 
 struct sd_bus;
 
@@ -14,9 +14,9 @@ namespace tarvelo::system {
 // Display name = the unit's Description, key name = the unit name ("cron.service"). The
 // ActiveState maps onto the service states: active/reloading = running, inactive/failed =
 // stopped, activating = start pending, deactivating = stop pending.
-class SystemdServiceManager : public run::ServiceManager {
+class SystemdServiceManager : public ServiceManager {
   public:
-    explicit SystemdServiceManager(run::ServiceWaitLimits limits = {});
+    explicit SystemdServiceManager(ServiceWaitLimits limits = {});
     ~SystemdServiceManager() override;
     SystemdServiceManager(const SystemdServiceManager&) = delete;
     SystemdServiceManager& operator=(const SystemdServiceManager&) = delete;
@@ -41,7 +41,7 @@ class SystemdServiceManager : public run::ServiceManager {
     std::string UnitObjectPath(const std::string& keyName);
     bool CallUnitJob(const char* method, const std::string& keyName);
 
-    run::ServiceWaitLimits limits_;
+    ServiceWaitLimits limits_;
     sd_bus* bus_ = nullptr;
     bool connectTried_ = false;
 };

@@ -31,7 +31,14 @@ void RemoveQuietly(std::string& path) {
     if (path.empty())
         return;
     std::remove(path.c_str());
+    platform::UntrackTempFile(path);
     path.clear();
+}
+
+std::string CreateTracked(const std::string& folder) {
+    std::string name = platform::CreateTempFile(folder, kTempPrefix);
+    platform::TrackTempFile(name);
+    return name;
 }
 
 // Gives the new archive the permissions of the one it replaces.
@@ -53,13 +60,14 @@ void TArchiveOutput::Begin(const std::string& archive, bool replacing,
     Abort();
     archive_ = archive;
     replacing_ = replacing;
-    std::string folder;
-    if (!replacing) {
-        folder = FolderOf(archive);
-    } else if (!tempPath.empty() && platform::FolderExists(tempPath)) {
-        folder = tempPath;
-    }  // else: the system temporary folder
-    tempName_ = platform::CreateTempFile(folder, kTempPrefix);
+    // Beside the archive: the same file system, so the final rename is atomic and nothing is
+    // copied; a small or memory-backed temporary folder never has to hold a whole archive.
+    std::string folder = FolderOf(archive);
+    tempName_ = CreateTracked(folder);
+    if (tempName_.empty() && replacing) {
+        folder = !tempPath.empty() && platform::FolderExists(tempPath) ? tempPath : std::string();
+        tempName_ = CreateTracked(folder);
+    }
     if (tempName_.empty()) {
         int err = errno;
         throw EZipEngineException("Cannot create a temporary file in " +
@@ -96,12 +104,13 @@ void TArchiveOutput::Commit() {
         platform::SetNewFilePermissions(tempName_);
     if (!replacing_ || platform::SameFileSystem(tempName_, FolderOf(archive_))) {
         if (platform::RenameReplace(tempName_, archive_)) {
+            platform::UntrackTempFile(tempName_);
             tempName_.clear();
             return;
         }
     }
     // Another file system: copy beside the archive first, so the final step is still a rename.
-    besideName_ = platform::CreateTempFile(FolderOf(archive_), kTempPrefix);
+    besideName_ = CreateTracked(FolderOf(archive_));
     if (besideName_.empty() || !platform::CopyFileContents(tempName_, besideName_)) {
         RemoveQuietly(besideName_);
         throw EZipFileReplaceError(tempName_, archive_);
@@ -111,6 +120,7 @@ void TArchiveOutput::Commit() {
         RemoveQuietly(besideName_);
         throw EZipFileReplaceError(tempName_, archive_);
     }
+    platform::UntrackTempFile(besideName_);
     besideName_.clear();
     RemoveQuietly(tempName_);
 }

@@ -16,9 +16,9 @@ class TArchiveOutput {
     TArchiveOutput(const TArchiveOutput&) = delete;
     TArchiveOutput& operator=(const TArchiveOutput&) = delete;
 
-    // Creates the temporary file: beside `archive` for a new archive; for a replacement in
-    // `tempPath` when it names an existing folder, else in the system temporary folder. Raises
-    // EZipEngineException naming the folder when no file can be created there.
+    // Creates the temporary file beside `archive`. Only when that folder takes no new file does
+    // a replacement go to `tempPath` (when it names an existing folder, else the system temporary
+    // folder). Raises EZipEngineException naming the folder when no file can be created.
     void Begin(const std::string& archive, bool replacing, const std::string& tempPath);
 
     TZipStream& Stream() { return stream_; }

@@ -1,4 +1,4 @@
-// The folder walk: listing levels depth first, wildcard folder components, mask matching.
+// The folder walk: listing levels depth first, mask matching, folders that cannot be read.
 #include "zip/dir_search.h"
 
 #include <filesystem>
@@ -52,11 +52,14 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
             // Folders reached through a link are resolved, and one that is already being walked
             // (a link back up the tree) is not entered again.
             std::string childReal = WithDelimiter(real) + item.name;
-            std::error_code ec;
-            if (std::filesystem::is_symlink(path, ec)) {
+            if (item.symlink) {
+                std::error_code ec;
                 childReal = std::filesystem::canonical(path, ec).string();
-                if (ec)
+                if (ec) {
+                    if (unreadable_)
+                        unreadable_(path + kNativeDelimiter);
                     continue;
+                }
             }
             if (!active_.insert(childReal).second)
                 continue;
@@ -71,56 +74,8 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
     }
 }
 
-void TDirSearch::Expand(const std::string& base, const std::vector<std::string>& parts,
-                        size_t index, const std::string& mask, bool subfolders) {
-    if (index == parts.size()) {
-        WalkFolder(base, mask, subfolders);
-        return;
-    }
-    if (!HasWildcards(parts[index])) {
-        Expand(WithDelimiter(base) + parts[index], parts, index + 1, mask, subfolders);
-        return;
-    }
-    std::vector<platform::FileInfo> items;
-    if (!platform::ListDirectory(base, attributeMask_ | platform::faDirectory, items))
-        return;
-    for (const auto& item : items) {
-        if (!item.IsDirectory() || item.name == "." || item.name == "..")
-            continue;
-        if (MatchMask(parts[index], item.name)) {
-            Expand(WithDelimiter(base) + item.name, parts, index + 1, mask, subfolders);
-        }
-    }
-}
-
 void TDirSearch::Walk(const std::string& folder, const std::string& mask, bool subfolders) {
-    if (!HasWildcards(folder)) {
-        WalkFolder(folder, mask, subfolders);
-        return;
-    }
-    // Split at the first component with a wildcard; the rest selects subfolders level by level.
-    std::vector<std::string> parts;
-    std::string base;
-    size_t start = 0;
-    bool wild = false;
-    while (start <= folder.size()) {
-        size_t end = folder.find(kNativeDelimiter, start);
-        if (end == std::string::npos)
-            end = folder.size();
-        std::string part = folder.substr(start, end - start);
-        if (!wild && HasWildcards(part))
-            wild = true;
-        if (wild) {
-            if (!part.empty())
-                parts.push_back(part);
-        } else {
-            base += part;
-            if (end < folder.size())
-                base += kNativeDelimiter;
-        }
-        start = end + 1;
-    }
-    Expand(base.empty() ? std::string(1, '.') : base, parts, 0, mask, subfolders);
+    WalkFolder(folder, mask, subfolders);
 }
 
 }  // namespace tarvelo::zip

@@ -24,17 +24,15 @@ class TDirSearch {
     TDirSearch(uint32_t attributeMask, const Visitor& visitor, Unreadable unreadable = nullptr)
         : attributeMask_(attributeMask), visitor_(visitor), unreadable_(std::move(unreadable)) {}
 
-    // Walks `folder` (which may hold wildcard components that select subfolders to descend
-    // into) and reports files matching `mask`, descending into every subfolder when
-    // `subfolders`. Items come in the order the file system lists them.
+    // Walks `folder` (taken literally: wildcard characters in it are part of folder names) and
+    // reports files matching `mask`, descending into every subfolder when `subfolders`. Items
+    // come in the order the file system lists them.
     void Walk(const std::string& folder, const std::string& mask, bool subfolders);
 
   private:
     void WalkFolder(const std::string& folder, const std::string& mask, bool subfolders);
     void WalkFolder(const std::string& folder, const std::string& real, const std::string& mask,
                     bool subfolders);
-    void Expand(const std::string& base, const std::vector<std::string>& parts, size_t index,
-                const std::string& mask, bool subfolders);
 
     uint32_t attributeMask_;
     const Visitor& visitor_;

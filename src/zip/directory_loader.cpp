@@ -191,6 +191,7 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.SetDiskNumberStart(disk);
     rec.OEMConvert = convert;
     rec.SetFullName(DecodeEntryName(name, rec.Flags, rec.VersionMadeBy, convert));
+    rec.KeepStoredName(name);
     rec.CentralExtraLength = extraLength;
     rec.CarriedCentralExtra = ApplyZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32,
                                               offset == kMarker32, disk == kMarker16);

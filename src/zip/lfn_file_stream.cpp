@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -36,7 +37,8 @@ bool TLFNFileStream::Open(const std::string& path, Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
         case Mode::Read:
-            flags |= O_RDONLY;
+            // Never wait for a writer: a named pipe put where a file was must not block.
+            flags |= O_RDONLY | O_NONBLOCK;
             break;
         case Mode::Create:
             flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -47,7 +49,7 @@ bool TLFNFileStream::Open(const std::string& path, Mode mode) {
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = platform::OpenPath(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
@@ -55,6 +57,11 @@ bool TLFNFileStream::Open(const std::string& path, Mode mode) {
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
+        return false;
+    }
+    if (mode == Mode::Read && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;  // only regular files are read: a pipe or device may never end
         return false;
     }
     fd_ = fd;

@@ -48,6 +48,10 @@ std::string TSortedZip::NameKey(const std::string& fullName) {
     return key;
 }
 
+std::string TSortedZip::IdentityKey(const std::string& fullName) {
+    return kCaseSensitiveNames ? fullName : NameKey(fullName);
+}
+
 int TSortedZip::Compare(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     switch (mode) {
         case TZipSortMode::ByName:
@@ -102,7 +106,7 @@ const TZipHeaderPtr& TSortedZip::operator[](size_t index) const {
 
 void TSortedZip::IndexName(const TZipHeaderPtr& record) const {
     if (nameIndexed_)
-        byName_.emplace(NameKey(record->FullName()), record);
+        byName_.emplace(IdentityKey(record->FullName()), record);
 }
 
 bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
@@ -147,7 +151,7 @@ TZipHeaderPtr TSortedZip::FindByName(const std::string& fullName) const {
         for (const TZipHeaderPtr& record : items_)
             IndexName(record);
     }
-    auto it = byName_.find(NameKey(fullName));
+    auto it = byName_.find(IdentityKey(fullName));
     return it == byName_.end() ? nullptr : it->second;
 }
 

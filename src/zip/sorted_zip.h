@@ -20,8 +20,11 @@ class TSortedZip {
 
     // Orders two records by `mode`: negative, 0 or positive.
     static int Compare(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b);
-    // The ByName key: folder plus name, lower-cased.
+    // Folder plus name, lower-cased (orders names as text).
     static std::string NameKey(const std::string& fullName);
+    // What makes two names the same entry: the exact name where file names are case-sensitive,
+    // else the lower-cased one. Name look-ups and the duplicate check use it.
+    static std::string IdentityKey(const std::string& fullName);
 
     TZipSortMode SortMode() const { return mode_; }
     // Re-sorts the list (stable) by another mode.
@@ -41,7 +44,7 @@ class TSortedZip {
     void Append(TZipHeaderPtr record);
     void Clear();
 
-    // The record whose folder plus name equals `fullName` (letter case ignored), or null.
+    // The record whose folder plus name is the same name as `fullName` (IdentityKey), or null.
     TZipHeaderPtr FindByName(const std::string& fullName) const;
     // True when a record with the same key under the list's mode is present.
     bool Contains(const TZipHeaderInfo& record) const;
@@ -54,8 +57,9 @@ class TSortedZip {
     bool refuseDuplicates_;
     mutable std::vector<TZipHeaderPtr> items_;
     mutable bool sorted_ = true;
-    // Lower-cased full name -> first record with it, so that name look-ups and the duplicate
-    // check stay fast with 100,000 entries. Built on the first look-up, then kept up to date.
+    // Identity key of the full name -> first record with it, so that name look-ups and the
+    // duplicate check stay fast with 100,000 entries. Built on the first look-up, then kept up to
+    // date.
     mutable std::unordered_map<std::string, TZipHeaderPtr> byName_;
     mutable bool nameIndexed_ = false;
 };

@@ -12,10 +12,12 @@ namespace {
 
 constexpr char D = kNativeDelimiter;
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+// A folder prefix is compared as names are: exactly where names are case-sensitive.
+bool StartsWithFolder(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size())
         return false;
-    return TSortedZip::NameKey(text.substr(0, prefix.size())) == TSortedZip::NameKey(prefix);
+    return TSortedZip::IdentityKey(text.substr(0, prefix.size())) ==
+           TSortedZip::IdentityKey(prefix);
 }
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -55,7 +57,7 @@ void MakeStoredName(const std::string& path, const TStoredNameOptions& options, 
     folder = pathFolder;
     if (options.relativePaths) {
         for (const std::string& prefix : options.relativePathList) {
-            if (!prefix.empty() && StartsWithNoCase(folder, prefix)) {
+            if (!prefix.empty() && StartsWithFolder(folder, prefix)) {
                 folder.erase(0, prefix.size());
                 break;
             }
@@ -71,23 +73,11 @@ void MakeStoredName(const std::string& path, const TStoredNameOptions& options, 
 }
 
 std::string MatchingName(const std::string& path, const TStoredNameOptions& options) {
-    std::string pathFolder, name;
-    SplitPath(path, pathFolder, name);
-    std::string folder;
-    if (options.storePaths) {
-        if (options.relativePaths) {
-            folder = pathFolder.size() > options.rootDir.size()
-                         ? pathFolder.substr(options.rootDir.size())
-                         : std::string();
-        } else if (options.storeVolumes) {
-            folder = pathFolder;
-        } else {
-            folder = pathFolder.substr(VolumeLength(pathFolder));
-            if (!folder.empty() && folder[0] == D)
-                folder.erase(0, 1);
-        }
-    }
-    return TSortedZip::NameKey(folder + name);
+    // The very name the file would be stored under: a name built from another prefix would miss
+    // the file's entry, and the update would then keep the old entry instead of the changed file.
+    std::string folder, name;
+    MakeStoredName(path, options, folder, name);
+    return TSortedZip::IdentityKey(folder + name);
 }
 
 }  // namespace tarvelo::zip

@@ -20,7 +20,8 @@ struct TStoredNameOptions {
 void MakeStoredName(const std::string& path, const TStoredNameOptions& options, std::string& folder,
                     std::string& fileName);
 
-// The lower-cased name compared with an entry's lower-cased folder plus name.
+// The key that finds a file's existing entry: the identity key (TSortedZip::IdentityKey) of the
+// folder plus name the file is stored under.
 std::string MatchingName(const std::string& path, const TStoredNameOptions& options);
 
 // Length of the volume part at the start of a path: a drive letter with its colon, or the server

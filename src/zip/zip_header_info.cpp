@@ -18,6 +18,12 @@ void TZipHeaderInfo::SetFullName(const std::string& fullName) {
     }
 }
 
+std::string TZipHeaderInfo::EncodedName(uint16_t& flags) const {
+    if (!storedFor_.empty() && storedFor_ == FullName())
+        return storedName_;
+    return EncodeEntryName(FullName(), flags);
+}
+
 TZip64Block TZipHeaderInfo::LocalZip64() const {
     TZip64Block z;
     z.UncompressedSize = uncompressedSize_;
@@ -59,7 +65,7 @@ TZip64Block TZipHeaderInfo::CentralZip64() const {
 
 std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localExtra) {
     uint16_t flags = r.Flags;
-    std::string name = EncodeEntryName(r.FullName(), flags);
+    std::string name = r.EncodedName(flags);
     TZip64Block z = r.LocalZip64();
     bool bothSizes = Overflows32(r.UncompressedSize()) || r.ReserveZip64Sizes;
     bool compressedOnly = !bothSizes && Overflows32(r.CompressedSize());
@@ -98,7 +104,7 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
 
 std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     uint16_t flags = r.Flags;
-    std::string name = EncodeEntryName(r.FullName(), flags);
+    std::string name = r.EncodedName(flags);
     TZip64Block z = r.CentralZip64();
     const std::string& carried = r.CarriedCentralExtra;
     std::string comment = r.FileComment.substr(0, 0xFFFF);

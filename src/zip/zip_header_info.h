@@ -90,6 +90,16 @@ class TZipHeaderInfo {
     // the rewrite after the data keeps the header's length (set for sources near 4 GiB).
     bool ReserveZip64Sizes = false;
 
+    // Remembers the name's bytes as read from an archive. While the name stays the one they
+    // decoded to, the encoders write these bytes again and leave flag bit 11 as it was, so an
+    // entry carried over by an update keeps its original name encoding.
+    void KeepStoredName(const std::string& bytes) {
+        storedName_ = bytes;
+        storedFor_ = FullName();
+    }
+    // The bytes the headers store for the name; adjusts bit 11 of `flags` for a new name.
+    std::string EncodedName(uint16_t& flags) const;
+
     // The Zip64 block the next local / central header would carry (DataSize 0: none).
     TZip64Block LocalZip64() const;
     TZip64Block CentralZip64() const;
@@ -101,6 +111,8 @@ class TZipHeaderInfo {
     uint32_t diskNumberStart_ = 0;
     std::string fileName_;
     std::string folder_;
+    std::string storedName_;
+    std::string storedFor_;
 };
 
 // The bytes of the local header (signature to extra field). `localExtra` is written after the

@@ -12,15 +12,50 @@ bool IsAscii(const std::string& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+bool IsValidUtf8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        size_t extra;
+        uint32_t min;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, min = 0x80, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, min = 0x800, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, min = 0x10000, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 std::string EncodeEntryName(const std::string& name, uint16_t& flags) {
     std::string stored = name;
     if constexpr (kNativeDelimiter != '/') {
         std::replace(stored.begin(), stored.end(), kNativeDelimiter, '/');
     }
-    if (IsAscii(stored)) {
-        flags = static_cast<uint16_t>(flags & ~kFlagUtf8);
-    } else {
+    if (!IsAscii(stored) && IsValidUtf8(stored)) {
         flags = static_cast<uint16_t>(flags | kFlagUtf8);
+    } else {
+        flags = static_cast<uint16_t>(flags & ~kFlagUtf8);
     }
     return stored;
 }

@@ -8,9 +8,10 @@
 
 namespace tarvelo::zip {
 
-// The bytes stored for an in-memory name (folder + file name): delimiters become "/"; a pure
-// ASCII name is stored as it is, any other name as UTF-8 with general-purpose bit 11 set in
-// `flags` (the bit is cleared for ASCII names).
+// The bytes stored for an in-memory name (folder + file name): delimiters become "/"; the bytes
+// are kept as they are. General-purpose bit 11 is set in `flags` only for a name that is valid
+// UTF-8 and not pure ASCII; a name of other bytes (a Latin-1 file name on Linux) is stored
+// without the bit, since claiming UTF-8 for it makes other tools reject the archive.
 std::string EncodeEntryName(const std::string& name, uint16_t& flags);
 
 // The in-memory name of stored bytes: bit 11 means UTF-8; a name made on host 0 (MS-DOS) without
@@ -21,5 +22,8 @@ std::string DecodeEntryName(const std::string& stored, uint16_t flags, uint16_t 
 
 // True when every byte is 7-bit ASCII.
 bool IsAscii(const std::string& text);
+
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(const std::string& text);
 
 }  // namespace tarvelo::zip

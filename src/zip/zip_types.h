@@ -27,6 +27,10 @@ inline constexpr uint16_t kMarker16 = 0xFFFFu;
 
 // Version fields: "made by" 4.5 on host 0 (MS-DOS attributes), "needed" 2.0 or 4.5 with Zip64.
 inline constexpr uint16_t kVersionMadeBy = 45;
+// Entries written on POSIX say "made by" UNIX (host 3): the external attributes then carry the
+// file's st_mode in their high 16 bits (DOS attribute bits stay in the low byte), and UNIX tools
+// restore modes and take names without bit 11 as the bytes they are.
+inline constexpr uint16_t kVersionMadeByUnix = 0x0300 | kVersionMadeBy;
 inline constexpr uint16_t kVersionNeededDefault = 20;
 inline constexpr uint16_t kVersionNeededZip64 = 45;
 
@@ -42,6 +46,9 @@ inline constexpr uint16_t kMethodDeflated = 8;
 
 // The path delimiter used in names held in memory (stored names always use "/").
 inline constexpr char kNativeDelimiter = '/';
+// On POSIX a file's name is its identity: "README.txt" and "readme.txt" are two files, so
+// duplicate checks and update matching compare names exactly (masks still ignore case).
+inline constexpr bool kCaseSensitiveNames = kNativeDelimiter == '/';
 
 enum class TZipSortMode {
     ByName,

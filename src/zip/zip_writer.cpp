@@ -63,6 +63,16 @@ void TZipWriter::FireSkipping(TSkipReason reason, const std::string& name) {
     OnSkippingFile(*this, reason, name, -1, retry);
 }
 
+bool TZipWriter::PassOverSpecial(const std::string& path, const platform::FileInfo& info) {
+    if (!info.IsSpecial())
+        return false;
+    if (OnSourceSkipped) {
+        OnSourceSkipped(*this, path,
+                        "not a regular file (" + platform::SpecialKindName(info.mode) + ")");
+    }
+    return true;
+}
+
 void TZipWriter::AfterBlockWritten() {
     ProcessMessages();
 }

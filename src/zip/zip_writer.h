@@ -74,6 +74,11 @@ class TZipWriter : public TZipReader {
     // ---- Events (in the order a run fires them) -----------------------------------------
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnRecursingFile;
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;
+    // An item that is neither a regular file nor a folder - a named pipe, socket or device - is
+    // passed over and never opened; Reason names its kind. (A folder that cannot be listed is
+    // reported through OnSkippingFile with srFileOpenError and a trailing delimiter.)
+    std::function<void(TZipWriter& Sender, const std::string& FName, const std::string& Reason)>
+        OnSourceSkipped;
     // EndCentralRecord is passed as null and a value put there is not used.
     std::function<void(TZipWriter& Sender, int NumFiles, uint64_t TotalBytes,
                        TEndCentral*& EndCentralRecord, bool& StopNow)>
@@ -127,6 +132,9 @@ class TZipWriter : public TZipReader {
     void SelectPlainFile(Run& run, const std::string& item);
     void SelectWildcard(Run& run, const std::string& spec);
     bool IsExcluded(const std::string& path) const;
+    // Reports an item that is neither a regular file nor a folder; true when `info` is one.
+    bool PassOverSpecial(const std::string& path, const platform::FileInfo& info);
+
     bool FreshenHasEntry(const std::string& path) const;
 
     // Writing.

@@ -52,7 +52,9 @@ void TZipWriter::SelectFiles(Run& run) {
             c.path = item;
             c.isFolder = true;
             run.candidates.push_back(c);
-        } else if (HasWildcards(item)) {
+        } else if (HasWildcards(NameOf(item))) {
+            // Only the name part is a pattern: "?", "*", "<", ">" and "|" are legal in Linux
+            // folder names, and a folder is always taken literally.
             specs.push_back(item);
         } else {
             SelectPlainFile(run, item);
@@ -75,6 +77,8 @@ void TZipWriter::SelectPlainFile(Run& run, const std::string& item) {
             OnNoSuchFile(*this, path);
         return;
     }
+    if (PassOverSpecial(path, *info))
+        return;
     if (SkipIfArchiveBitNotSet && (info->attributes & platform::faArchive) == 0) {
         FireSkipping(TSkipReason::srArchiveBitNotSet, path);
         return;
@@ -112,7 +116,7 @@ void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
         if (folder.empty())
             folder.assign(1, '.');
     }
-    if (!HasWildcards(folder) && !platform::FolderExists(folder)) {
+    if (!platform::FolderExists(folder)) {
         if (OnNoSuchFile)
             OnNoSuchFile(*this, item);
         return;
@@ -141,6 +145,8 @@ void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
             return;
         }
         ProcessMessages();
+        if (PassOverSpecial(path, info))
+            return;
         if (info.name == archiveName || (!tempName.empty() && info.name == tempName)) {
             if (archiveReal.empty())
                 archiveReal = Canonical(ZipName());

@@ -27,6 +27,16 @@ uint32_t Low32(uint64_t v) {
     return static_cast<uint32_t>(v);
 }
 
+// The DOS attribute bits in the low byte; where the system has file modes, also the mode in the
+// high 16 bits under "made by" UNIX, so that unzip and other UNIX tools restore it.
+void SetHostAttributes(TZipHeaderInfo& record, const platform::FileInfo& info) {
+    record.ExternalAttributes = info.attributes & 0xFF;
+    if (info.mode != 0) {
+        record.VersionMadeBy = kVersionMadeByUnix;
+        record.ExternalAttributes |= (info.mode & 0xFFFF) << 16;
+    }
+}
+
 class FileSource : public TEntrySource {
   public:
     explicit FileSource(TLFNFileStream& f) : f_(f) {}
@@ -63,7 +73,7 @@ void TZipWriter::UpdatePass(Run& run) {
         const TZipHeaderInfo& entry = *old[index];
         CheckCancel();
         Candidate* match = nullptr;
-        auto it = byName.find(TSortedZip::NameKey(entry.FullName()));
+        auto it = byName.find(TSortedZip::IdentityKey(entry.FullName()));
         if (it != byName.end()) {
             for (size_t i : it->second) {
                 if (!run.candidates[i].done) {
@@ -185,15 +195,17 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         rec->CompressionMethod = kMethodStored;
         rec->CRC32 = 0;
         if (info)
-            rec->ExternalAttributes = info->attributes & 0xFFFF;
+            SetHostAttributes(*rec, *info);
     } else {
-        uint32_t attributes = platform::GetFileAttributes(path);
-        if (attributes == platform::kInvalidAttributes) {
+        auto info = platform::GetFileInfo(path);
+        if (!info) {
             if (OnNoSuchFile)
                 OnNoSuchFile(*this, path);
             return false;
         }
-        rec->ExternalAttributes = attributes & 0xFFFF;
+        if (PassOverSpecial(path, *info))
+            return false;
+        SetHostAttributes(*rec, *info);
         source = std::make_unique<TLFNFileStream>(kSourceBuffer);
         while (!source->Open(path, TLFNFileStream::Mode::Read)) {
             bool retry = false;

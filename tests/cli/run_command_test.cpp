@@ -182,6 +182,34 @@ TEST_F(RunCommandTest, ThreadCountFromOptionOrSettingNeverChangesTheArchive) {
     }
 }
 
+TEST_F(RunCommandTest, AddTreeWithADestinationRunsWithFreshSettings) {
+    // Fresh settings ask for a destination in a window; /dest: on the command line answers it.
+    struct Case {
+        std::string dest;     // the /dest: value
+        std::string archive;  // where the archive of "tree/one" must be, below tmp
+    };
+    const std::vector<Case> cases = {
+        {"source", "tree/one/one.zip"},
+        {"parent", "tree/one.zip"},
+        {tmp / "given dest", "given dest/one.zip"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tmp / "tree");
+        fs::remove_all(tmp / "given dest");
+        WriteFile(tmp / "tree/one/a file.txt", "kept");
+        WriteSettings({"AppendDateTime=False"});
+        const RunOutput run = Run("--defaults addtree /folder:" + ShellQuote(tmp / "tree") +
+                                  " /name:folder /format:zip /dest:" + ShellQuote(c.dest));
+        EXPECT_EQ(run.exitCode, 0) << c.dest << "\n" << run.out << run.err;
+        EXPECT_THAT(run.out, HasSubstr("Folders selected: 1 of 1")) << c.dest;
+        const fs::path archive = tmp / c.archive;
+        ASSERT_TRUE(fs::exists(archive)) << c.dest << "\n" << run.out << run.err;
+        const CommandResult listed = RunShell("unzip -Z1 " + ShellQuote(archive));
+        EXPECT_EQ(listed.exitCode, 0) << c.dest;
+        EXPECT_THAT(listed.output, HasSubstr("a file.txt")) << c.dest;
+    }
+}
+
 TEST_F(RunCommandTest, CtrlCStopsTheArchiveInProgressAndTheRunStillCompletes) {
     // Enough incompressible data that deflate at level 9 takes a while.
     for (int i = 0; i < 6; ++i) {

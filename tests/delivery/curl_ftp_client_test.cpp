@@ -187,6 +187,10 @@ TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     aborter.join();
     writer.join();  // ends on the broken pipe once the client has closed its end
+    // The abort holds until it is reset: a Stop just before a connect is not lost.
+    EXPECT_FALSE(client.Connect(Login(), error));
+    client.ResetAbort();
+    EXPECT_TRUE(client.Connect(Login(), error)) << error;
 }
 
 TEST_F(CurlFtpClientTest, UntrustedTlsFailsAndPlainFtpOnlyWhenTlsIsOff) {

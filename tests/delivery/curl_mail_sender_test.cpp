@@ -170,7 +170,6 @@ TEST_F(CurlMailSenderTest, AbortEndsTheSendingAsUserAborted) {
     sender.ResetAbort();
     events.progress = nullptr;
     EXPECT_EQ(sender.Send(s, c, events), MailError::None);
-    EXPECT_EQ(MailErrorText(MailError::Aborted), "[Warning] User aborted");
 }
 
 TEST(MailHeadersTest, RecipientFieldsAndHeaderValues) {

@@ -17,10 +17,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // A service manager whose services are running until stopped; records the calls.
-class ToyServices : public ServiceManager {
+class ToyServices : public system::ServiceManager {
   public:
     std::vector<std::string> calls;
-    std::map<std::string, int> states = {{"db", kServiceRunning}, {"mail", kServiceRunning}};
+    std::map<std::string, int> states = {{"db", system::kServiceRunning},
+                                         {"mail", system::kServiceRunning}};
     bool Available() override { return true; }
     std::string ServiceNameFromDisplayName(const std::string& name) override {
         return states.count(name) ? name : "";
@@ -28,12 +29,12 @@ class ToyServices : public ServiceManager {
     int ServiceState(const std::string& key) override { return states[key]; }
     bool StartServiceAndWait(const std::string& key) override {
         calls.push_back("start " + key);
-        states[key] = kServiceRunning;
+        states[key] = system::kServiceRunning;
         return true;
     }
     bool StopServiceAndWait(const std::string& key) override {
         calls.push_back("stop " + key);
-        states[key] = kServiceStopped;
+        states[key] = system::kServiceStopped;
         return true;
     }
     bool ServiceGetList(std::vector<std::string>&) override { return true; }

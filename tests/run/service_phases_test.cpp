@@ -1,14 +1,12 @@
-// Tests of the stop and restart phases against a hand-written service manager, and of the
-// bounded wait for a service state.
+// Tests of the stop and restart phases against a hand-written service manager.
 #include "run/service_phases.h"
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <map>
 
-#include "run/service_wait.h"
 #include "support/recording_run_host.h"
+#include "system/service_manager.h"
 
 namespace tarvelo::run {
 namespace {
@@ -17,7 +15,7 @@ using test::RecordingRunHost;
 using ::testing::ElementsAre;
 
 // Services by display name "Display X" with key "x.service"; records every stop and start.
-class FakeServiceManager : public ServiceManager {
+class FakeServiceManager : public system::ServiceManager {
   public:
     bool available = true;
     std::map<std::string, int> states;   // key -> state
@@ -30,20 +28,20 @@ class FakeServiceManager : public ServiceManager {
         return states.count(key) ? key : "";
     }
     int ServiceState(const std::string& key) override {
-        return states.count(key) ? states[key] : kServiceUnknown;
+        return states.count(key) ? states[key] : system::kServiceUnknown;
     }
     bool StartServiceAndWait(const std::string& key) override {
         calls.push_back("start " + key);
         if (refuse[key])
             return false;
-        states[key] = kServiceRunning;
+        states[key] = system::kServiceRunning;
         return true;
     }
     bool StopServiceAndWait(const std::string& key) override {
         calls.push_back("stop " + key);
         if (refuse[key])
             return false;
-        states[key] = kServiceStopped;
+        states[key] = system::kServiceStopped;
         return true;
     }
     bool ServiceGetList(std::vector<std::string>& names) override {
@@ -62,7 +60,8 @@ struct PhaseFixture : ::testing::Test {
 };
 
 TEST_F(PhaseFixture, StopsInListOrderAndRestartsInSequenceOrder) {
-    services.states = {{"a.service", kServiceRunning}, {"b.service", kServiceRunning}};
+    services.states = {{"a.service", system::kServiceRunning},
+                       {"b.service", system::kServiceRunning}};
     StopServicesPhase(services, {"Display a", "Display b"}, log, host, stopped, errors);
     RestartServicesPhase(services, {"display B", "Display a"}, stopped, log, host, errors);
     EXPECT_THAT(services.calls, ElementsAre("stop a.service", "stop b.service", "start b.service",
@@ -78,14 +77,15 @@ TEST_F(PhaseFixture, StopsInListOrderAndRestartsInSequenceOrder) {
 }
 
 TEST_F(PhaseFixture, AlreadyStoppedIsOnlyReportedAndNeverStarted) {
-    services.states = {{"a.service", kServiceStopped}, {"b.service", kServiceRunning}};
+    services.states = {{"a.service", system::kServiceStopped},
+                       {"b.service", system::kServiceRunning}};
     StopServicesPhase(services, {"Display a", "Display b", "Display unknown"}, log, host, stopped,
                       errors);
     EXPECT_THAT(stopped, ElementsAre("Display b"));
     RestartServicesPhase(services, {"Display a"}, stopped, log, host, errors);
     // b is not in the restart sequence: it stays stopped; a was never stopped: not started.
     EXPECT_THAT(services.calls, ElementsAre("stop b.service"));
-    EXPECT_EQ(services.states["b.service"], kServiceStopped);
+    EXPECT_EQ(services.states["b.service"], system::kServiceStopped);
     EXPECT_THAT(host.Messages(),
                 ElementsAre("", "[Warning] Service \"Display a\" is already stopped",
                             "[Error] Service \"Display unknown\" not found, it was not stopped",
@@ -93,7 +93,7 @@ TEST_F(PhaseFixture, AlreadyStoppedIsOnlyReportedAndNeverStarted) {
 }
 
 TEST_F(PhaseFixture, FailuresAreLoggedAndCounted) {
-    services.states = {{"a.service", kServiceRunning}};
+    services.states = {{"a.service", system::kServiceRunning}};
     services.refuse["a.service"] = true;
     StopServicesPhase(services, {"Display a"}, log, host, stopped, errors);
     EXPECT_EQ(errors, 1);
@@ -118,31 +118,6 @@ TEST_F(PhaseFixture, UnreachableServiceControlIsSaidOnceAndNothingIsTouched) {
     host.lines.clear();
     StopServicesPhase(services, {}, log, host, stopped, errors);
     EXPECT_TRUE(host.lines.empty());
-}
-
-TEST(ServiceWaitTest, EndsOnTargetFailureSettledStateOrTimeLimit) {
-    const ServiceWaitLimits fast{1, 200};
-    struct Case {
-        std::vector<int> states;  // successive answers; the last repeats
-        bool expected;
-    } cases[] = {
-        {{kServiceStartPending, kServiceStartPending, kServiceRunning}, true},
-        {{kServiceStartPending, kServiceUnknown}, false},
-        {{kServiceStartPending, kServiceStopped}, false},  // failed to start and settled
-        {{kServiceStopped, kServiceRunning}, true},        // old state seen once, then running
-    };
-    for (const Case& c : cases) {
-        size_t i = 0;
-        auto query = [&] { return c.states[std::min(i++, c.states.size() - 1)]; };
-        EXPECT_EQ(WaitForServiceState(query, kServiceRunning, fast, nullptr), c.expected);
-    }
-    // A service that stays pending for ever: the wait still ends after the limit.
-    const auto start = std::chrono::steady_clock::now();
-    int polls = 0;
-    EXPECT_FALSE(WaitForServiceState([] { return kServiceStartPending; }, kServiceRunning,
-                                     ServiceWaitLimits{5, 100}, [&] { ++polls; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_GT(polls, 0);
 }
 
 }  // namespace

@@ -12,13 +12,13 @@ TEST(SystemdServiceManagerTest, ActiveStatesMapOntoServiceStates) {
     const struct {
         const char* active;
         int state;
-    } cases[] = {{"active", run::kServiceRunning},
-                 {"reloading", run::kServiceRunning},
-                 {"inactive", run::kServiceStopped},
-                 {"failed", run::kServiceStopped},
-                 {"activating", run::kServiceStartPending},
-                 {"deactivating", run::kServiceStopPending},
-                 {"bogus", run::kServiceUnknown}};
+    } cases[] = {{"active", kServiceRunning},
+                 {"reloading", kServiceRunning},
+                 {"inactive", kServiceStopped},
+                 {"failed", kServiceStopped},
+                 {"activating", kServiceStartPending},
+                 {"deactivating", kServiceStopPending},
+                 {"bogus", kServiceUnknown}};
     for (const auto& c : cases) {
         EXPECT_EQ(SystemdServiceManager::StateFromActiveState(c.active), c.state) << c.active;
     }
@@ -30,7 +30,7 @@ TEST(SystemdServiceManagerTest, NoSystemBusMeansNotAvailableAndEveryCallFails) {
     EXPECT_FALSE(services.Available());
     EXPECT_EQ(services.ServiceNameFromDisplayName("Regular background program processing daemon"),
               "");
-    EXPECT_EQ(services.ServiceState("cron.service"), run::kServiceUnknown);
+    EXPECT_EQ(services.ServiceState("cron.service"), kServiceUnknown);
     EXPECT_FALSE(services.ServiceIsRunning("cron.service"));
     EXPECT_FALSE(services.StopServiceAndWait("cron.service"));
     EXPECT_FALSE(services.StartServiceAndWait("cron.service"));

@@ -12,23 +12,25 @@ namespace {
 
 const char* kPythonCheck = R"PY(
 import os, sys, zipfile, zlib
-archive, root = sys.argv[1], sys.argv[2]
+archive, root = sys.argv[1], os.fsencode(sys.argv[2])
 pwd = sys.argv[3].encode() if len(sys.argv) > 3 and sys.argv[3] else None
 names = []
 with zipfile.ZipFile(archive) as z:
     for info in z.infolist():
-        names.append(info.filename)
-        path = os.path.join(root, info.filename)
+        # zipfile decodes a name without the UTF-8 flag as CP437: back to the stored bytes.
+        raw = info.filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
+        names.append(raw)
+        path = os.path.join(root, raw)
         if info.is_dir():
-            assert os.path.isdir(path), "not a folder: " + info.filename
+            assert os.path.isdir(path), "not a folder: %r" % raw
             continue
         with open(path, "rb") as f:
             source = f.read()
         data = z.read(info, pwd=pwd)
-        assert data == source, "bytes differ: " + info.filename
-        assert info.file_size == len(source), "size differs: " + info.filename
-        assert info.CRC == zlib.crc32(source), "CRC differs: " + info.filename
-print("\n".join(sorted(names)))
+        assert data == source, "bytes differ: %r" % raw
+        assert info.file_size == len(source), "size differs: %r" % raw
+        assert info.CRC == zlib.crc32(source), "CRC differs: %r" % raw
+sys.stdout.buffer.write(b"\n".join(sorted(names)) + (b"\n" if names else b""))
 )PY";
 
 }  // namespace

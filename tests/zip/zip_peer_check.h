@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "support/tree_compare.h"
+
 namespace tarvelo::test {
 
 struct PeerReport {

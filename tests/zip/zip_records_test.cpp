@@ -209,12 +209,24 @@ TEST(ZipRecords, SortedListOrdersRefusesDuplicatesAndFindsNames) {
         byName.Add(r);
     }
     auto dup = std::make_shared<TZipHeaderInfo>();
-    dup->SetFullName("C.TXT");
+    dup->SetFullName("c.txt");
     EXPECT_THROW(byName.Add(dup), EListError);
     ASSERT_EQ(byName.size(), 3u);
     EXPECT_EQ(byName[0]->FullName(), "A/y.txt");
     EXPECT_EQ(byName[2]->FullName(), "c.txt");
-    EXPECT_NE(byName.FindByName("B/X.TXT"), nullptr);
+    EXPECT_NE(byName.FindByName("b/x.txt"), nullptr);
+    // Names that differ only in case are two files on POSIX: both kept, each found exactly.
+    auto other = std::make_shared<TZipHeaderInfo>();
+    other->SetFullName("C.TXT");
+    EXPECT_NO_THROW(byName.Add(other));
+    EXPECT_EQ(byName.FindByName("C.TXT"), other);
+    EXPECT_EQ(byName.FindByName("B/X.TXT"), nullptr);
+    byName.Clear();
+    for (const char* n : {"b/x.txt", "A/y.txt", "c.txt"}) {
+        auto r = std::make_shared<TZipHeaderInfo>();
+        r->SetFullName(n);
+        byName.Add(r);
+    }
     try {
         (void)byName[5];
         FAIL();

@@ -60,7 +60,8 @@ TEST(StoredName, FolderRulesForEveryOption) {
         {true, true, false, {"/data/docs/"}, "/data/docs/sub/b.txt", "sub/", "b.txt"},
         {true, true, false, {"/data/docs/"}, "/data/docs/sub/", "sub/", ""},
         {true, true, false, {"/data/docs/"}, "/other/c.txt", "other/", "c.txt"},
-        {true, true, false, {"/DATA/Docs/"}, "/data/docs/sub/b.txt", "sub/", "b.txt"},
+        // Folder names are case-sensitive: another letter case is another folder.
+        {true, true, false, {"/DATA/Docs/"}, "/data/docs/sub/b.txt", "data/docs/sub/", "b.txt"},
         // An entry without a trailing delimiter leaves one, removed unless volumes are kept.
         {true, true, false, {"/data/docs"}, "/data/docs/sub/b.txt", "sub/", "b.txt"},
         {true, true, true, {"/data/docs"}, "/data/docs/sub/b.txt", "/sub/", "b.txt"},
@@ -77,12 +78,16 @@ TEST(StoredName, FolderRulesForEveryOption) {
         EXPECT_EQ(folder, c.folder) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
     }
+    // The matching name is the stored name, letter case kept, whatever prefix list is used.
     TStoredNameOptions o;
     o.storePaths = o.relativePaths = true;
     o.rootDir = "/data/docs/";
-    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "sub/b.txt");
+    o.relativePathList = {"/data/docs/"};
+    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "Sub/B.txt");
+    o.relativePathList = {"/"};
+    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "data/docs/Sub/B.txt");
     o.relativePaths = false;
-    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "data/docs/sub/b.txt");
+    EXPECT_EQ(MatchingName("/data/docs/Sub/B.txt", o), "data/docs/Sub/B.txt");
 }
 
 namespace {
@@ -143,9 +148,13 @@ TEST_F(SelectionTest, MasksAndPrefixesChooseFiles) {
     EXPECT_EQ(Select(w, {"|*"}), (Names{"README", "a.txt", "ro.txt"}));
     EXPECT_EQ(Select(w, {"|*."}), (Names{"README"}));
     EXPECT_EQ(Select(w, {">*.c"}), (Names{"skip/x.c", "src/main.c", "src/skip/deep/y.c"}));
-    // Wildcard folder components choose the subfolders to descend into.
-    EXPECT_EQ(Select(w, {"|" + root + "/lib/*/x/*.txt"}),
-              (Names{"lib/one/x/keep.txt", "lib/two/x/keep.txt"}));
+    // A folder is taken literally: "*" in it names a folder called "*", not a pattern.
+    std::vector<std::string> missing;
+    w.OnNoSuchFile = [&](TZipWriter&, const std::string& n) { missing.push_back(n); };
+    EXPECT_EQ(Select(w, {"|" + root + "/lib/*/x/*.txt"}), Names{});
+    EXPECT_EQ(missing, Names{"|" + root + "/lib/*/x/*.txt"});
+    WriteFile(root + "/lib/*/x/star.txt", "a folder named *");
+    EXPECT_EQ(Select(w, {"|" + root + "/lib/*/x/*.txt"}), (Names{"lib/*/x/star.txt"}));
     EXPECT_EQ(Select(w, {"a.txt", "missing.txt"}), (Names{"a.txt"}));
 }
 
@@ -183,6 +192,47 @@ TEST_F(SelectionTest, ExcludeMasksDropFilesButTheWalkStillEntersFolders) {
               recursed.end());
     EXPECT_NE(std::find(excluded.begin(), excluded.end(), root + "/src/skip/deep/y.c"),
               excluded.end());
+}
+
+TEST_F(SelectionTest, SourceFoldersWithWildcardCharactersAreTakenLiterally) {
+    // Each folder has a sibling that its name would match as a pattern.
+    struct Case {
+        const char* folder;
+        const char* sibling;
+    };
+    for (const Case& c : {Case{"q?x", "qzx"}, Case{"a<b>", "ab"}, Case{"*", "other"},
+                          Case{"|", "bar"}, Case{"[x]", "x"}}) {
+        SCOPED_TRACE(c.folder);
+        const std::string base = tmp / ("lit" + std::to_string(++runs));
+        WriteFile(base + "/" + c.folder + "/own.txt", "own");
+        WriteFile(base + "/" + c.folder + "/deep/own2.txt", "own too");
+        WriteFile(base + "/" + c.sibling + "/wrong.txt", "sibling");
+        TZipWriter w;
+        w.SetRootDir(base + "/" + c.folder);
+        w.SetRelativePaths(true);
+        EXPECT_EQ(Select(w, {"*.*"}), (Names{"deep/own2.txt", "own.txt"}));
+        // A plain file given with such a folder is a file, not a pattern.
+        TZipWriter p;
+        p.SetRootDir(base);
+        EXPECT_EQ(Select(p, {base + "/" + c.folder + "/own.txt"}), (Names{"own.txt"}));
+    }
+}
+
+TEST_F(SelectionTest, NamesDifferingOnlyInCaseAreTwoFilesButMasksIgnoreCase) {
+    WriteFile(root + "/Notes.TXT", "upper");
+    WriteFile(root + "/notes.txt", "lower");
+    TZipWriter w;
+    std::vector<std::string> skipped;
+    w.OnSkippingFile = [&](TZipReader&, TSkipReason r, const std::string& n, int, bool&) {
+        if (r == TSkipReason::srNoOverwrite)
+            skipped.push_back(n);
+    };
+    EXPECT_EQ(Select(w, {"|notes.*"}), (Names{"Notes.TXT", "notes.txt"}));
+    EXPECT_EQ(Select(w, {"Notes.TXT", "notes.txt", "|*.TXT"}),
+              (Names{"Notes.TXT", "a.txt", "notes.txt", "ro.txt"}));
+    // The same file named twice is still one entry.
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ(skipped, (Names{root + "/Notes.TXT", root + "/notes.txt"}));
 }
 
 TEST_F(SelectionTest, FreshenOnlyUpdatesFilesAlreadyInTheArchive) {

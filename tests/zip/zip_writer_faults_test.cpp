@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "zip/entry_data.h"
 #include "zip/zip_exceptions.h"
+#include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
 #include "zip_peer_check.h"
 
@@ -178,6 +179,99 @@ TEST_F(ZipFaultTest, UnreadableAndVanishingFilesAreLeftOut) {
     PeerReport report = CheckWithPeers(archive, src);
     EXPECT_TRUE(report.ok) << report.details;
     EXPECT_EQ(report.names, "keep.txt\n");
+}
+
+TEST_F(ZipFaultTest, UnreadableFoldersAreNamedAndPathsPastPathMaxAreTaken) {
+    WriteFile(src + "/locked/inside.txt", "cannot be listed");
+    // A chain of folders whose full path is longer than PATH_MAX (4096 bytes), made one level
+    // at a time as no single call can name it.
+    std::string deep = src;
+    while (deep.size() < 4300)
+        deep += "/" + std::string(200, 'd');
+    const char* makeDeep =
+        "import os, sys\nos.chdir(sys.argv[1])\nfor i in range(int(sys.argv[2])):\n"
+        "    os.mkdir('d' * 200)\n    os.chdir('d' * 200)\n"
+        "open('deep.txt', 'w').write('far below')\n";
+    const size_t levels = (deep.size() - src.size()) / 201;
+    ASSERT_EQ(RunShell(SystemPython() + " -c " + ShellQuote(makeDeep) + " " + ShellQuote(src) +
+                       " " + std::to_string(levels))
+                  .exitCode,
+              0);
+    RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()) + " && chmod 0 " +
+             ShellQuote(src + "/locked"));
+    std::string archive = tmp / "out/partial.zip";
+    platform::ForceDirectories(tmp / "out");
+    RunShell("chmod a+rwx " + ShellQuote(tmp / "out"));
+    std::string reportFile = tmp / "problems.txt";
+    int status = RunInChild([&] {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 10;
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.SetRelativePaths(true);
+        w.FilesList = {"*.*"};
+        std::string problems;
+        w.OnSkippingFile = [&](TZipReader&, TSkipReason r, const std::string& n, int, bool&) {
+            if (r == TSkipReason::srFileOpenError)
+                problems += "E " + n + "\n";
+        };
+        w.Zip();
+        WriteFile(reportFile, problems);
+        return 0;
+    });
+    chmod((src + "/locked").c_str(), 0755);
+    ASSERT_EQ(status, 0);
+    const std::string problems = ReadFile(reportFile);
+    EXPECT_EQ(problems, "E " + src + "/locked/\n");
+    // A path past PATH_MAX is opened piece by piece: the deep file is stored with its bytes.
+    TZipReader r;
+    r.SetZipName(archive);
+    r.LoadDirectory();
+    const std::string deepName = deep.substr(src.size() + 1) + "/deep.txt";
+    bool stored = false;
+    for (int i = 0; i < r.EntryCount(); ++i)
+        stored = stored || r.EntryName(i) == deepName;
+    EXPECT_TRUE(stored) << problems;
+    auto py = RunShell(SystemPython() + " -c " +
+                       ShellQuote("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
+                                  "print(z.read(sys.argv[2]).decode(), end='')") +
+                       " " + ShellQuote(archive) + " " + ShellQuote(deepName));
+    EXPECT_EQ(py.output, "far below");
+    RunShell("rm -rf " + ShellQuote(src + "/" + std::string(200, 'd')));
+}
+
+TEST_F(ZipFaultTest, UpdateFallsBackToTempPathOnlyWhenTheArchiveFolderTakesNoFile) {
+    // The archive's folder belongs to root and is closed to others; the archive itself and the
+    // temporary folder are open to the ordinary user who runs the update.
+    std::string archive = MakeArchiveAndChangeSources();
+    platform::ForceDirectories(tmp / "closed");
+    std::string inClosed = tmp / "closed/archive.zip";
+    RunShell("cp " + ShellQuote(archive) + " " + ShellQuote(inClosed));
+    RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()) + " && chmod 0755 " +
+             ShellQuote(tmp / "closed"));
+    const std::string before = ReadFile(inClosed);
+    int status = RunInChild([&] {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 10;
+        TZipWriter w;
+        Configure(w, inClosed);
+        std::string seen;
+        w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
+            seen = RunShell("ls " + ShellQuote(temp)).output;
+        };
+        try {
+            w.Zip();
+        } catch (const EZipFileReplaceError&) {
+            // Without a writable folder no complete archive can take the old one's place.
+            return seen.rfind("ZRX", 0) == 0 ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(inClosed), before);
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(temp)).output, "");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "closed")).output, "archive.zip\n");
 }
 
 TEST_F(ZipFaultTest, SourcesChangingWhileReadGiveConsistentEntries) {

@@ -438,13 +438,16 @@ TEST_F(ZipWriterTest, ProgressReachesOneHundredAndEncryptHandlerSeesEveryDataByt
     EXPECT_EQ(handled, data);
 }
 
-TEST_F(ZipWriterTest, TemporaryFolderOnAnotherFileSystemIsCopiedBesideThenRenamed) {
+TEST_F(ZipWriterTest, UpdateIsStagedBesideTheArchiveNotInTheTemporaryFolder) {
+    // A temporary folder on another (memory-backed) file system is not used while the archive's
+    // own folder takes the temporary file: nothing is copied and the final rename is atomic.
     std::string shm = "/dev/shm/tarvelo-zip-" + std::to_string(getpid());
     if (!platform::ForceDirectories(shm) || platform::SameFileSystem(shm, tmp.path())) {
         GTEST_SKIP() << "no second file system for the temporary folder";
     }
     WriteFile(src() + "/a.txt", "first");
-    std::string archive = tmp / "cross.zip";
+    std::string archive = tmp / "out/cross.zip";
+    platform::ForceDirectories(tmp / "out");
     TZipWriter w;
     w.SetZipName(archive);
     w.SetRootDir(src());
@@ -452,18 +455,19 @@ TEST_F(ZipWriterTest, TemporaryFolderOnAnotherFileSystemIsCopiedBesideThenRename
     w.FilesList = {"a.txt"};
     ASSERT_EQ(w.Zip(), 1);
     WriteFile(src() + "/b.txt", "second");
-    std::string tempSeen;
+    std::string besideSeen, shmSeen;
     w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
-        tempSeen = RunShell("ls " + ShellQuote(shm)).output;
+        besideSeen = RunShell("ls " + ShellQuote(tmp / "out")).output;
+        shmSeen = RunShell("ls -A " + ShellQuote(shm)).output;
     };
     w.FilesList = {"*.txt"};
     ASSERT_EQ(w.Zip(), 1);
-    EXPECT_EQ(tempSeen.rfind("ZRX", 0), 0u) << tempSeen;  // the update was written there
+    EXPECT_EQ(besideSeen.rfind("ZRX", 0), 0u) << besideSeen;  // the update was written there
+    EXPECT_EQ(shmSeen, "");
     PeerReport report = CheckWithPeers(archive, src());
     EXPECT_TRUE(report.ok) << report.details;
     EXPECT_EQ(report.names, "a.txt\nb.txt\n");
-    EXPECT_EQ(RunShell("ls -A " + ShellQuote(shm)).output, "");
-    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep ZRX").output, "");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "out")).output, "cross.zip\n");
     RunShell("rm -rf " + ShellQuote(shm));
 }
 
@@ -491,4 +495,106 @@ TEST_F(ZipWriterTest, BlankNameDoesNothingAndANewNameDropsTheComment) {
     r.LoadDirectory();
     EXPECT_EQ(r.ArchiveComment(), "");
     EXPECT_EQ(r.EntryCount(), 1);
+}
+
+namespace {
+
+// What Linux folders hold and Windows never does: names that differ only in case, names that are
+// not UTF-8, wildcard characters in folder names, modes that matter, a named pipe.
+void MakeLinuxTree(const std::string& root) {
+    WriteFile(root + "/README.txt", "upper\n");
+    WriteFile(root + "/readme.txt", "lower\n");
+    WriteFile(root + "/caf\xe9.txt", "latin-1 name\n");
+    WriteFile(root + "/sub/\xc3\xbcmlaut \xc3\xa4.txt", "utf-8 name\n");
+    for (const char* folder : {"q?x", "a<b>", "*", "|"})
+        WriteFile(root + "/" + folder + "/in.txt", folder);
+    WriteFile(root + "/run.sh", "#!/bin/sh\necho hi\n");
+    chmod((root + "/run.sh").c_str(), 0755);
+    WriteFile(root + "/id_key", "private\n");
+    chmod((root + "/id_key").c_str(), 0600);
+    mkfifo((root + "/pipe").c_str(), 0644);
+}
+
+}  // namespace
+
+TEST_F(ZipWriterTest, LinuxNamesModesAndSpecialFilesReachEveryPeerIntact) {
+    MakeLinuxTree(src());
+    std::string archive = tmp / "linux.zip";
+    TZipWriter w;
+    ConfigureTree(w, src(), archive);
+    std::vector<std::string> passedOver;
+    w.OnSourceSkipped = [&](TZipWriter&, const std::string& name, const std::string& why) {
+        EXPECT_EQ(why, "not a regular file (named pipe)");
+        passedOver.push_back(name);
+    };
+    ASSERT_EQ(w.Zip(), 15);  // 10 files, 4 folders with wildcard characters, "sub"
+    EXPECT_EQ(passedOver, std::vector<std::string>{src() + "/pipe"});
+
+    PeerReport report = CheckWithPeers(archive, src());
+    EXPECT_TRUE(report.ok) << report.details;
+    EXPECT_EQ(
+        report.names,
+        "*/\n*/in.txt\nREADME.txt\na<b>/\na<b>/in.txt\ncaf\xe9.txt\nid_key\nq?x/\n"
+        "q?x/in.txt\nreadme.txt\nrun.sh\nsub/\nsub/\xc3\xbcmlaut \xc3\xa4.txt\n|/\n|/in.txt\n");
+    // Bit 11 only on the UTF-8 name; every entry made by UNIX with the file's mode.
+    TZipReader r;
+    r.SetZipName(archive);
+    r.LoadDirectory();
+    for (int i = 0; i < r.EntryCount(); ++i) {
+        const TZipHeaderInfo& e = r.Entry(i);
+        SCOPED_TRACE(e.FullName());
+        EXPECT_EQ(e.VersionMadeBy >> 8, 3);
+        EXPECT_EQ((e.Flags & kFlagUtf8) != 0, e.FileName() == "\xc3\xbcmlaut \xc3\xa4.txt");
+        struct stat st {};
+        ASSERT_EQ(lstat((src() + "/" + e.FullName()).c_str(), &st), 0);
+        EXPECT_EQ(e.ExternalAttributes >> 16, st.st_mode & 0xFFFF);
+        EXPECT_EQ(e.ExternalAttributes & platform::faDirectory, S_ISDIR(st.st_mode) ? 0x10u : 0u);
+    }
+    // Names, bytes and modes come back from unzip, bsdtar and our own extractor.
+    EXPECT_EQ(ExtractAndCompare("unzip", archive, src(), tmp / "by-unzip"), "");
+    EXPECT_EQ(ExtractAndCompare("bsdtar", archive, src(), tmp / "by-bsdtar"), "");
+    TZipReader x;
+    x.SetZipName(archive);
+    x.SetDestDir(tmp / "by-us");
+    x.RecreateDirs = true;
+    x.DoAll = true;
+    x.UnZip();
+    EXPECT_EQ(CompareTrees(src(), tmp / "by-us"), "");
+}
+
+TEST_F(ZipWriterTest, UpdateMatchesNamesExactlyAndKeepsForeignNameBytes) {
+    // A foreign archive from Info-ZIP with a Latin-1 name (no UTF-8 flag).
+    WriteFile(src() + "/caf\xe9.txt", "latin-1 name\n");
+    WriteFile(src() + "/README.txt", "upper\n");
+    WriteFile(src() + "/readme.txt", "lower\n");
+    for (const char* f : {"/caf\xe9.txt", "/README.txt", "/readme.txt"})
+        platform::SetFileTime(src() + f, 1600000000);
+    std::string archive = tmp / "foreign.zip";
+    auto made = RunShell("cd " + ShellQuote(src()) + " && zip -q " + ShellQuote(archive) +
+                         " caf*.txt README.txt readme.txt");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    // Only README.txt changes: it alone is replaced; readme.txt and the Latin-1 entry are kept.
+    WriteFile(src() + "/README.txt", "UPPER, changed\n");
+    platform::SetFileTime(src() + "/README.txt", 1700000000);
+    std::vector<std::string> replaced;
+    TZipWriter w;
+    w.SetZipName(archive);
+    w.SetRootDir(src());
+    w.FilesList = {"*.*"};
+    w.OnUpdate = [&](TZipWriter& s, TUpdateAction a, int index) {
+        if (a == TUpdateAction::uaReplacing)
+            replaced.push_back(s.EntryName(index));
+    };
+    EXPECT_EQ(w.Zip(), 1);
+    EXPECT_EQ(replaced, std::vector<std::string>{"README.txt"});
+    PeerReport report = CheckWithPeers(archive, src());
+    EXPECT_TRUE(report.ok) << report.details;
+    EXPECT_EQ(report.names, "README.txt\ncaf\xe9.txt\nreadme.txt\n");
+    auto flags = RunShell(SystemPython() + " -c " +
+                          ShellQuote("import zipfile,sys\n"
+                                     "for i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+                                     "print(i.flag_bits & 0x800, i.create_system)") +
+                          " " + ShellQuote(archive));
+    EXPECT_EQ(flags.output, "0 3\n0 3\n0 3\n");
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,12 +16,17 @@ namespace tarvelo::platform {
 
 namespace {
 
-// Stats `name` in `dirFd`, following links; a dangling link reads as an empty plain file.
+// Stats `name` in `dirFd` (or a whole path, however long, with AT_FDCWD), following links; a
+// dangling link reads as an empty plain file.
 bool StatFollowingLinks(int dirFd, const char* name, struct stat& st) {
-    if (fstatat(dirFd, name, &st, 0) == 0) {
+    auto statAt = [&](int flags) {
+        return dirFd == AT_FDCWD ? posix::StatPath(name, st, flags)
+                                 : fstatat(dirFd, name, &st, flags);
+    };
+    if (statAt(0) == 0) {
         return true;
     }
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (statAt(AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
     st.st_mode = S_IFREG | (st.st_mode & 07777);
@@ -38,6 +44,7 @@ FileInfo MakeInfo(const std::string& fullPath, const std::string& name, const st
     }
     info.size = info.IsDirectory() ? 0 : static_cast<uint64_t>(st.st_size);
     info.mtime = st.st_mtim.tv_sec;
+    info.mode = static_cast<uint32_t>(st.st_mode);
     return info;
 }
 
@@ -46,6 +53,22 @@ struct DirCloser {
 };
 
 }  // namespace
+
+bool FileInfo::IsSpecial() const {
+    return mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode);
+}
+
+std::string SpecialKindName(uint32_t mode) {
+    if (S_ISFIFO(mode))
+        return "named pipe";
+    if (S_ISSOCK(mode))
+        return "socket";
+    if (S_ISCHR(mode))
+        return "character device";
+    if (S_ISBLK(mode))
+        return "block device";
+    return "special file";
+}
 
 std::optional<FileInfo> GetFileInfo(const std::string& path) {
     struct stat st;
@@ -66,8 +89,15 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
     if (folder.empty()) {
         return false;
     }
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
+        const int err = errno;
+        close(fd);
+        errno = err;
         return false;
     }
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -88,6 +118,13 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
         }
         items.push_back(
             MakeInfo(readArchiveBit ? prefix + name : std::string(), name, st, readArchiveBit));
+        if (entry->d_type == DT_LNK) {
+            items.back().symlink = true;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            struct stat own;
+            items.back().symlink = fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   S_ISLNK(own.st_mode);
+        }
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/stat_attributes.h"
 
 namespace tarvelo::platform {
 
@@ -83,12 +84,12 @@ bool DeviceOf(std::string path, dev_t& device) {
 
 bool FileExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && posix::StatPath(path, st, 0) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool FolderExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && posix::StatPath(path, st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 FileIdentity GetFileIdentity(const std::string& path) {

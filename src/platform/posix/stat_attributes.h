@@ -14,6 +14,9 @@ std::string BaseName(const std::string& path);
 // R, H and D bits from a stat result and the item's name (A is added by the caller).
 uint32_t AttributesFromStat(const struct stat& st, const std::string& name);
 
+// fstatat relative to the current folder, also for paths longer than PATH_MAX.
+int StatPath(const std::string& path, struct stat& st, int atFlags);
+
 // The archive attribute from an already known stat result, so listings stat only once.
 bool ArchiveBitFromStat(const std::string& path, const struct stat& st);
 

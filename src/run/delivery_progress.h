@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelo::delivery {
+namespace tarvelo::run {
 
 struct ProgressDisplay {
     std::optional<std::string> label;  // the shared progress label, when it changes
@@ -28,4 +28,4 @@ ProgressDisplay MailProgress(int64_t total, int64_t sent, int percent, int itemN
 // is a line of its own, a non-empty rest after the last CR LF is the last line.
 std::vector<std::string> SplitMultiLine(const std::string& text);
 
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo::run

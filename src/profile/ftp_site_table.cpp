@@ -1,5 +1,5 @@
 // The list of saved FTP sites of the application settings, kept in name order.
-#include "delivery/ftp_site_table.h"
+#include "profile/ftp_site_table.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "profile/settings.h"
 #include "profile/stored_password.h"
 
-namespace tarvelo::delivery {
+namespace tarvelo {
 
 namespace {
 
@@ -132,4 +132,4 @@ void FtpSiteTable::Save(KeyValueStore& store) const {
     }
 }
 
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo

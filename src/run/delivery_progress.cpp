@@ -1,11 +1,11 @@
 // The progress texts of the upload and of the e-mailing, from their byte counts.
-#include "delivery/delivery_progress.h"
+#include "run/delivery_progress.h"
 
 #include <vector>
 
 #include "util/text_format.h"
 
-namespace tarvelo::delivery {
+namespace tarvelo::run {
 
 ProgressDisplay FtpProgress(int64_t total, int64_t sent, int64_t elapsedMs, int itemNumber,
                             int itemTotal) {
@@ -61,4 +61,4 @@ std::vector<std::string> SplitMultiLine(const std::string& text) {
     return lines;
 }
 
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo::run

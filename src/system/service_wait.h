@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace tarvelo::run {
+namespace tarvelo::system {
 
 struct ServiceWaitLimits {
     int pollMilliseconds = 1000;
@@ -17,4 +17,4 @@ bool WaitForServiceState(const std::function<int()>& queryState, int target,
                          const ServiceWaitLimits& limits,
                          const std::function<void()>& betweenPolls);
 
-}  // namespace tarvelo::run
+}  // namespace tarvelo::system

@@ -1,12 +1,12 @@
 // Waiting for a service to reach a state, with a bounded time.
-#include "run/service_wait.h"
+#include "system/service_wait.h"
 
 #include <chrono>
 #include <thread>
 
-#include "run/service_manager.h"
+#include "system/service_manager.h"
 
-namespace tarvelo::run {
+namespace tarvelo::system {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool WaitForServiceState(const std::function<int()>& queryState, int target,
     }
 }
 
-}  // namespace tarvelo::run
+}  // namespace tarvelo::system

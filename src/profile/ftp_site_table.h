@@ -5,10 +5,8 @@
 #include <vector>
 
 namespace tarvelo {
-class KeyValueStore;
-}
 
-namespace tarvelo::delivery {
+class KeyValueStore;
 
 struct FtpSite {
     int id = 0;  // record number given by the table, never stored
@@ -53,4 +51,4 @@ class FtpSiteTable {
     int nextId_ = 1;
 };
 
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo

@@ -1,14 +1,16 @@
-// CurlDeliveryService: the run's FTP and e-mail steps against real servers on 127.0.0.1.
+// DeliveryService: the run's FTP and e-mail steps against real servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
-#include "delivery/curl_delivery_service.h"
-#include "delivery/delivery_progress.h"
+#include "delivery/curl_ftp_client.h"
+#include "delivery/curl_mail_sender.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "run/delivery_progress.h"
+#include "run/delivery_service.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 #include "support/local_server.h"
@@ -17,7 +19,7 @@
 #include "support/test_support.h"
 #include "util/text_format.h"
 
-namespace tarvelo::delivery {
+namespace tarvelo::run {
 namespace {
 
 using test::LocalServer;
@@ -48,7 +50,9 @@ class Host : public test::RecordingRunHost {
 
 class DeliveryServiceTest : public test::TempDirTest {
   protected:
-    DeliveryServiceTest() : service(Timeouts()) {
+    DeliveryServiceTest()
+        : service(std::make_unique<delivery::CurlFtpClient>(),
+                  std::make_unique<delivery::CurlMailSender>(), Timeouts()) {
         profile.Options.FTPUser = "backup";
         profile.Options.FTPPass = "ftp-Secret-77";
         profile.Options.FTPFolder = "backups";
@@ -57,8 +61,8 @@ class DeliveryServiceTest : public test::TempDirTest {
         settings.SMTPServer = "127.0.0.1";
         settings.SMTPEMail = "tarvelo@example.org";
     }
-    static TransferTimeouts Timeouts() {
-        TransferTimeouts t;
+    static delivery::TransferTimeouts Timeouts() {
+        delivery::TransferTimeouts t;
         t.connectSeconds = 5;
         t.responseSeconds = 5;
         t.stallSeconds = 5;
@@ -110,14 +114,14 @@ class DeliveryServiceTest : public test::TempDirTest {
     }
 
     Host host;
-    run::RunLog log{host};
-    run::RunState state;
+    RunLog log{host};
+    RunState state;
     Profile profile;
     Settings settings;
-    run::DeliveryRun run{log, host, state, profile, settings};
+    DeliveryRun run{log, host, state, profile, settings};
     std::unique_ptr<LocalServer> ftp;
     std::unique_ptr<LocalServer> smtp;
-    CurlDeliveryService service;
+    DeliveryService service;
 };
 
 TEST_F(DeliveryServiceTest, UploadsEveryArchiveIntoTheFolderWithItsLogLines) {
@@ -212,7 +216,7 @@ TEST_F(DeliveryServiceTest, AbortEndsTheUploadInProgressAndNothingMoreIsSent) {
     ASSERT_TRUE(service.ChangeFTPDirectory(run));
     std::thread stopper([&] {
         // Wait until the first file is under way on the server, then press Stop.
-        const std::string partial = tmp / ("ftproot/backups/" + PartialName("a.zip"));
+        const std::string partial = tmp / ("ftproot/backups/" + delivery::PartialName("a.zip"));
         while (!std::filesystem::exists(partial) || std::filesystem::file_size(partial) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -332,6 +336,7 @@ TEST_F(DeliveryServiceTest, UnreachableMailServerFailsEveryMessage) {
     EXPECT_EQ(state.ErrorCount, 3);
     EXPECT_FALSE(service.MailLog(run, log.Text()));
     EXPECT_EQ(state.ErrorCount, 4);
+    EXPECT_EQ(MailErrorText(delivery::MailError::Aborted), "[Warning] User aborted");
 }
 
 TEST(DeliveryProgressTest, FtpTextsFollowTheByteCounts) {
@@ -376,4 +381,4 @@ TEST(DeliveryProgressTest, MailTextsAndServerTextLines) {
 }
 
 }  // namespace
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo::run

@@ -1,12 +1,12 @@
 // FtpSiteTable: new-record defaults, name order and the stored form in the settings file.
 #include <gtest/gtest.h>
 
-#include "delivery/ftp_site_table.h"
+#include "profile/ftp_site_table.h"
 #include "profile/key_value_store.h"
 #include "profile/stored_password.h"
 #include "support/test_support.h"
 
-namespace tarvelo::delivery {
+namespace tarvelo {
 namespace {
 
 std::vector<std::string> Names(const FtpSiteTable& table) {
@@ -104,4 +104,4 @@ TEST_F(FtpSiteTableStoreTest, ReadsOnlyTheCountedSitesWithDefaultsForMissingKeys
 }
 
 }  // namespace
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelo::run {
+namespace tarvelo::system {
 
 // Service states, numbered as the run and its log know them; 0 = could not be queried.
 enum ServiceStateCode : int {
@@ -39,4 +39,4 @@ class ServiceManager {
     virtual bool ServiceGetList(std::vector<std::string>& displayNames) = 0;
 };
 
-}  // namespace tarvelo::run
+}  // namespace tarvelo::system

@@ -1,16 +1,12 @@
-// The run's e-mail and FTP steps, done with an FtpClient and a MailSender off the run's thread.
-#include "delivery/curl_delivery_service.h"
+// DeliveryService: the waiting for transfers, and the FTP upload steps.
+#include "run/delivery_service.h"
 
-#include <ctime>
 #include <filesystem>
 
-#include "delivery/curl_ftp_client.h"
-#include "delivery/curl_mail_sender.h"
-#include "delivery/delivery_progress.h"
 #include "platform/platform.h"
-#include "run/run_texts.h"
+#include "run/delivery_progress.h"
 
-namespace tarvelo::delivery {
+namespace tarvelo::run {
 
 namespace {
 
@@ -28,15 +24,14 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-CurlDeliveryService::CurlDeliveryService(const TransferTimeouts& timeouts,
-                                         std::unique_ptr<FtpClient> ftp,
-                                         std::unique_ptr<MailSender> mail)
-    : ftp_(ftp ? std::move(ftp) : std::make_unique<CurlFtpClient>()),
-      mail_(mail ? std::move(mail) : std::make_unique<CurlMailSender>()) {
+DeliveryService::DeliveryService(std::unique_ptr<delivery::FtpClient> ftp,
+                                 std::unique_ptr<delivery::MailSender> mail,
+                                 const delivery::TransferTimeouts& timeouts)
+    : ftp_(std::move(ftp)), mail_(std::move(mail)) {
     ftp_->SetTimeouts(timeouts);
     mail_->SetTimeouts(timeouts);
     // The client's events arrive on the worker thread and are handed to the waiting run.
-    FtpClientEvents events;
+    delivery::FtpClientEvents events;
     events.status = [this](const std::string& text) {
         transfer_.Post([this, text] {
             if (current_ != nullptr && !ftpAborted_) {
@@ -68,27 +63,27 @@ CurlDeliveryService::CurlDeliveryService(const TransferTimeouts& timeouts,
     ftp_->SetEvents(std::move(events));
 }
 
-CurlDeliveryService::~CurlDeliveryService() {
+DeliveryService::~DeliveryService() {
     ftp_->Abort();
     mail_->Abort();
     transfer_.JoinWorker();
 }
 
-void CurlDeliveryService::LogMultiLine(run::DeliveryRun& run, const std::string& text) {
+void DeliveryService::LogMultiLine(DeliveryRun& run, const std::string& text) {
     for (const auto& line : SplitMultiLine(text)) {
         run.log.LogLine(line);
     }
 }
 
-bool CurlDeliveryService::OnWorker(run::DeliveryRun& run, const std::function<bool()>& work,
-                                   const std::atomic<bool>& aborted) {
+bool DeliveryService::OnWorker(DeliveryRun& run, const std::function<bool()>& work,
+                               const std::atomic<bool>& aborted) {
     // Any log line may have run the Stop command (the run acts on Stop where it logs), so a
     // transfer only begins while no abort is pending.
     if (aborted) {
         return false;
     }
     bool result = false;
-    run::DeliveryRun* outer = current_;
+    DeliveryRun* outer = current_;
     current_ = &run;
     transfer_.Run([&result, &work] { result = work(); }, [&run] { run.host.Pump(); });
     current_ = outer;
@@ -98,10 +93,10 @@ bool CurlDeliveryService::OnWorker(run::DeliveryRun& run, const std::function<bo
 // ---------------------------------------------------------------------------------------------
 // FTP
 
-bool CurlDeliveryService::Connect(run::DeliveryRun& run) {
+bool DeliveryService::Connect(DeliveryRun& run) {
     const auto& options = run.profile.Options;
-    FtpLogin login{options.FTPServer, options.FTPPort, options.FTPUser, options.FTPPass,
-                   run.settings.FTPUseTLS};
+    delivery::FtpLogin login{options.FTPServer, options.FTPPort, options.FTPUser, options.FTPPass,
+                             run.settings.FTPUseTLS};
     std::string error;
     const bool ok = OnWorker(
         run, [this, &login, &error] { return ftp_->Connect(login, error); }, ftpAborted_);
@@ -111,8 +106,9 @@ bool CurlDeliveryService::Connect(run::DeliveryRun& run) {
     return ok;
 }
 
-bool CurlDeliveryService::ConnectToFTPServer(run::DeliveryRun& run) {
+bool DeliveryService::ConnectToFTPServer(DeliveryRun& run) {
     ftpAborted_ = false;
+    ftp_->ResetAbort();
     inUpload_ = false;
     const auto& options = run.profile.Options;
     run.log.LogLine("Connecting to " + options.FTPServer + " on port " +
@@ -120,7 +116,7 @@ bool CurlDeliveryService::ConnectToFTPServer(run::DeliveryRun& run) {
     return Connect(run);
 }
 
-bool CurlDeliveryService::ChangeFTPDirectory(run::DeliveryRun& run) {
+bool DeliveryService::ChangeFTPDirectory(DeliveryRun& run) {
     if (!ftp_->Connected()) {
         return false;
     }
@@ -138,13 +134,13 @@ bool CurlDeliveryService::ChangeFTPDirectory(run::DeliveryRun& run) {
     return true;
 }
 
-bool CurlDeliveryService::FTPConnected() {
+bool DeliveryService::FTPConnected() {
     // After a user abort libcurl has already dropped the connection; the session still counts
     // as open until it is disconnected, so the Stop command reports whom it disconnected from.
     return sessionOpen_ && (ftp_->Connected() || ftpAborted_);
 }
 
-void CurlDeliveryService::DisconnectFTP() {
+void DeliveryService::DisconnectFTP() {
     // May arrive from inside a transfer (Stop during the upload): let the worker end first.
     ftp_->Abort();
     transfer_.JoinWorker();
@@ -152,12 +148,12 @@ void CurlDeliveryService::DisconnectFTP() {
     sessionOpen_ = false;
 }
 
-void CurlDeliveryService::AbortFTPTransfer() {
+void DeliveryService::AbortFTPTransfer() {
     ftpAborted_ = true;
     ftp_->Abort();
 }
 
-void CurlDeliveryService::ShowFtpProgress(run::DeliveryRun& run, bool force) {
+void DeliveryService::ShowFtpProgress(DeliveryRun& run, bool force) {
     const auto now = Clock::now();
     if (ftpAborted_ || (!force && now - lastDisplay_ < std::chrono::seconds(1))) {
         return;  // status texts change at most once a second
@@ -175,8 +171,8 @@ void CurlDeliveryService::ShowFtpProgress(run::DeliveryRun& run, bool force) {
     }
 }
 
-bool CurlDeliveryService::PutWithRetries(run::DeliveryRun& run, const std::string& path,
-                                         std::string& error) {
+bool DeliveryService::PutWithRetries(DeliveryRun& run, const std::string& path,
+                                     std::string& error) {
     const std::string name = FileNameOf(path);
     for (int attempt = 1;; ++attempt) {
         bytesSent_ = 0;
@@ -208,7 +204,7 @@ bool CurlDeliveryService::PutWithRetries(run::DeliveryRun& run, const std::strin
     }
 }
 
-void CurlDeliveryService::RemovePartial(run::DeliveryRun& run, const std::string& name) {
+void DeliveryService::RemovePartial(DeliveryRun& run, const std::string& name) {
     // A dropped connection took the partial file's last chance with it: one more login to
     // remove it, so the server's folder keeps only complete archives.
     if (!ftp_->Connected() && !(Connect(run) && ChangeFTPDirectory(run))) {
@@ -223,7 +219,7 @@ void CurlDeliveryService::RemovePartial(run::DeliveryRun& run, const std::string
         ftpAborted_);
 }
 
-void CurlDeliveryService::UploadNextFile(run::DeliveryRun& run) {
+void DeliveryService::UploadNextFile(DeliveryRun& run) {
     auto& list = run.state.CreatedArchives;
     if (list.empty()) {
         return;
@@ -267,119 +263,4 @@ void CurlDeliveryService::UploadNextFile(run::DeliveryRun& run) {
     ++run.state.FtpErrorCount;
 }
 
-// ---------------------------------------------------------------------------------------------
-// E-mail
-
-SmtpServer CurlDeliveryService::MailServer(const run::DeliveryRun& run) const {
-    const auto& s = run.settings;
-    return SmtpServer{s.SMTPServer, s.SMTPPort,     s.SMTPAuthenticate,
-                      s.SMTPUser,   s.SMTPPassword, s.SMTPUseTLS};
-}
-
-MailError CurlDeliveryService::SendMail(run::DeliveryRun& run, const MailContent& content) {
-    const SmtpServer server = MailServer(run);
-    MailSenderEvents events;
-    events.response = [this](const std::string& reply) {
-        transfer_.Post([this, reply] {
-            if (current_ != nullptr) {
-                LogMultiLine(*current_, "<< " + reply);
-            }
-        });
-    };
-    events.warning = [this](const std::string& text) {
-        transfer_.Post([this, text] {
-            if (current_ != nullptr) {
-                current_->log.LogLine(text);
-            }
-        });
-    };
-    events.progress = [this](int64_t total, int64_t sent, int percent) {
-        transfer_.Post([this, total, sent, percent] {
-            if (current_ == nullptr || mailAborted_) {
-                return;
-            }
-            ProgressDisplay display = MailProgress(total, sent, percent, current_->state.ItemNumber,
-                                                   current_->state.ItemTotal);
-            current_->host.ShowSideProgress(display.bar, *display.label);
-            if (display.title) {
-                current_->host.SetTitle(*display.title);
-            }
-        });
-    };
-    MailError result = MailError::Aborted;
-    OnWorker(
-        run,
-        [&] {
-            result = mail_->Send(server, content, events);
-            return result == MailError::None;
-        },
-        mailAborted_);
-    return result;
-}
-
-void CurlDeliveryService::EMailArchives(run::DeliveryRun& run) {
-    const std::vector<std::string> archives = run.state.CreatedArchives;
-    if (archives.empty()) {
-        return;
-    }
-    mailAborted_ = false;
-    mail_->ResetAbort();
-    run.log.Plain();
-    run.log.LogBanner("E-MAILING ARCHIVES");
-    run.state.ItemNumber = 0;
-    run.state.ItemTotal = static_cast<int>(archives.size());
-    run.state.Mailing = true;
-    const std::string& to = run.profile.Options.MailArchivesTo;
-    for (const auto& path : archives) {
-        ++run.state.ItemNumber;
-        if (run.state.AbortRequested || mailAborted_) {
-            break;
-        }
-        MailContent content;
-        content.from = run.settings.SMTPEMail;
-        content.to = to;
-        content.subject = "Tarvelo e-mailing file " + std::to_string(run.state.ItemNumber) +
-                          " of " + std::to_string(run.state.ItemTotal) + " [" + path + "]";
-        content.date = std::time(nullptr);
-        content.attachmentPath = path;
-        run.log.LogLine("E-mailing file " + path + " to " + to);
-        MailError error = SendMail(run, content);
-        if (error != MailError::None) {
-            ++run.state.ErrorCount;
-            // The server's own words say what to change ("552 message size exceeds ...").
-            const std::string refusal = mail_->LastRefusal();
-            run.log.LogLine(MailErrorText(error) + (refusal.empty() ? "" : " (" + refusal + ")") +
-                            " while e-mailing file " + path);
-        }
-    }
-}
-
-bool CurlDeliveryService::MailLog(run::DeliveryRun& run, const std::string& /*logText*/) {
-    mailAborted_ = false;
-    mail_->ResetAbort();
-    run.log.Plain();
-    run.log.LogBanner("E-MAILING LOG");
-    MailContent content;
-    content.from = run.settings.SMTPEMail;
-    content.to = run.profile.Options.EMailAddress;
-    const std::time_t now = std::time(nullptr);
-    content.subject = std::string(run.state.ErrorCount > 0 ? "Tarvelo task failed "
-                                                           : "Tarvelo task successful ") +
-                      run::DefaultDateTimeText(now);
-    content.date = now;
-    // Taken after the banner, so the banner is the last thing in the message.
-    content.body = run.log.Text();
-    MailError error = SendMail(run, content);
-    if (error != MailError::None) {
-        ++run.state.ErrorCount;
-        return false;
-    }
-    return true;
-}
-
-void CurlDeliveryService::AbortMail() {
-    mailAborted_ = true;
-    mail_->Abort();
-}
-
-}  // namespace tarvelo::delivery
+}  // namespace tarvelo::run
