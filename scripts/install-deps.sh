@@ -7,6 +7,8 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev nettle-dev libcurl4-openssl-dev libsystemd-dev libgtest-dev libgmock-dev
   unzip zip 7zip p7zip-full libarchive-tools attr python3 python3-pyftpdlib python3-aiosmtpd
   default-jdk-headless
+  qt6-base-dev libqt6svg6 adwaita-icon-theme fonts-dejavu-core alsa-utils
+  xvfb openbox xdotool wmctrl imagemagick
 )
 
 missing=()

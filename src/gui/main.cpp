@@ -1,0 +1,38 @@
+// tarvelo: the window. "tarvelo PROFILE.kvf" runs the profile and ends with tarvelo-run's exit
+// codes (0 no errors, 1 errors, 2 not started); "--settings FILE" names the settings file.
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+#include "gui/main_window.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvelo"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));
+    // Without a desktop session Qt finds no icon theme; the Adwaita icons are installed.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor")) {
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+
+    tarvelo::gui::WindowOptions options;
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QStringLiteral("--settings") && i + 1 < arguments.size()) {
+            options.settingsFile = arguments[++i].toStdString();
+        } else if (a.startsWith(QStringLiteral("--settings="))) {
+            options.settingsFile = a.mid(11).toStdString();
+        } else {
+            options.arguments << a;
+        }
+    }
+    tarvelo::gui::MainWindow window(std::move(options));
+    window.setWindowIcon(window.style()->standardIcon(QStyle::SP_DriveHDIcon));
+    QObject::connect(
+        &window, &tarvelo::gui::MainWindow::terminateRequested, &app,
+        [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    window.show();
+    const int loop = app.exec();
+    return loop != 0 ? loop : window.ExitCode();
+}

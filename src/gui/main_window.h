@@ -1,0 +1,181 @@
+// MainWindow (TfrmMain): the window over one profile: the folder page, the options page and the
+// progress page, the profile's lifecycle, the run on a worker thread, the one-shot command line
+// and the closing rules. Its parts live in main_window_*.cpp by concern.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "folderlist/folder_adding.h"
+#include "folderlist/folder_list_ops.h"
+#include "gui/window_services.h"
+#include "profile/profile.h"
+#include "profile/settings.h"
+
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace tarvelo::system {
+class ServiceManager;
+}
+
+namespace tarvelo::gui {
+
+class FolderModel;
+class FolderPage;
+class MainActions;
+class OptionsPage;
+class ProgressPage;
+class QuickTour;
+class RunController;
+class TrayIcon;
+class WaitWindow;
+
+struct WindowOptions {
+    std::string settingsFile;  // empty: found as tarvelo-run finds it
+    QStringList arguments;     // the command line, without the program name
+    WindowServices services = WindowServices::Desktop();
+    // Delay of the one-shot command-line evaluation after the window is shown.
+    int commandLineDelayMs = 100;
+};
+
+// Exit codes of the command-line modes, as tarvelo-run's.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitRunErrors = 1;
+inline constexpr int kExitNotStarted = 2;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    enum class Page { Folders, Options, Progress };
+    enum class RunPhase { Idle, Starting, Running, Finished };
+
+    explicit MainWindow(WindowOptions options);
+    ~MainWindow() override;
+
+    // --- state, for the program and its tests ---
+    Profile& CurrentProfile() { return profile_; }
+    SettingsFile& SettingsStore() { return settings_; }
+    MainActions* Actions() const { return actions_; }
+    FolderModel* Model() const { return model_; }
+    FolderPage* Folders() const { return folderPage_; }
+    OptionsPage* Options() const { return optionsPage_; }
+    ProgressPage* Progress() const { return progressPage_; }
+    QuickTour* Tour() const { return tour_; }
+    QPushButton* StartButton() const { return btnStart_; }
+    Page CurrentPage() const;
+    RunPhase Phase() const { return phase_; }
+    bool Running() const;
+    const QString& RunMode() const { return runMode_; }
+    int ExitCode() const { return exitCode_; }
+    QString SettingsError() const { return settingsError_; }
+
+    // --- profile lifecycle ---
+    bool LoadProfile(const QString& fileName);
+    bool SaveProfile(const QString& fileName, bool foldersOnly);
+    bool SaveProfileCommand();
+    bool SaveProfileAs();
+    void NewProfile();
+    void OpenProfile();
+    // The save question: false when the user chose Cancel.
+    bool QuerySaveChanges();
+    void UpdateCaption();
+
+    // --- pages ---
+    void ShowFolderPage();
+    void ShowOptionsPage();
+
+    // --- folder list ---
+    void AddSelectedFolder();
+    void AddSubFolders();
+    int AddSubFoldersOf(const QString& path, const std::optional<AddModes>& modes);
+    void DropNames(const QStringList& names);
+    void EditFolder(bool needsSingleSelection);
+    void DeleteSelected();
+    void RemoveInvalid();
+    void LocateFolder();
+    void ActivateEntries(Activation what);
+    void SortByColumn(int column);
+    DestinationChoice Destination() const;
+
+    // --- the run ---
+    // actStartExecute: starts a run, or asks the run under way to stop; OK after it ended.
+    void StartOrStop();
+    void AcknowledgeRun();
+
+    // --- command line ---
+    void EvaluateCommandLine();
+
+  Q_SIGNALS:
+    // The worker thread has ended and the run's outcome is applied.
+    void runFinished();
+    // The process should end at once with `exitCode`, without the closing rules (an invalid
+    // command line). The program connects it to the application's exit.
+    void terminateRequested(int exitCode);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // main_window.cpp
+    void BuildLayout();
+    void ConnectActions();
+    void RestoreLayout();
+    void WriteSettingsAtClose();
+    void OpenDocument(const QString& name, bool reportMissing);
+    QString DocumentPath(const QString& name) const;
+    // main_window_profile.cpp
+    void RebuildRecentMenu();
+    void ClearRecentList();
+    void LoadDefaults();
+    void SaveDefaults();
+    // main_window_folders.cpp
+    FolderChooser DestinationChooser();
+    void ReloadList();
+    void SetExplorerStyle(int style);
+    // main_window_run.cpp
+    void ConnectRun();
+    void SetRunActionsEnabled(bool enabled);
+    void OnRunBegan();
+    void OnRunCompleted();
+    void OnRunFinished();
+    void ApplyRunChanges();
+    void ShowRunTitle(const QString& title);
+    void EndCommandLineRun(int exitCode);
+
+    WindowOptions options_;
+    SettingsFile settings_;
+    QString settingsError_;
+    Profile profile_;
+    std::unique_ptr<system::ServiceManager> services_;
+    FolderModel* model_ = nullptr;
+    MainActions* actions_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    FolderPage* folderPage_ = nullptr;
+    OptionsPage* optionsPage_ = nullptr;
+    ProgressPage* progressPage_ = nullptr;
+    QToolButton* btnSelectFolders_ = nullptr;
+    QToolButton* btnOptions_ = nullptr;
+    QToolButton* btnProgress_ = nullptr;
+    QPushButton* btnStart_ = nullptr;
+    QuickTour* tour_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+    WaitWindow* waitWindow_ = nullptr;
+    RunController* run_ = nullptr;
+    ColumnSorter sorter_;
+
+    RunPhase phase_ = RunPhase::Idle;
+    QString runMode_;
+    QString runTitle_;
+    int exitCode_ = kExitSuccess;
+    bool shown_ = false;
+    bool commandLineHandled_ = false;
+    bool layoutRestored_ = false;
+};
+
+}  // namespace tarvelo::gui

@@ -1,0 +1,34 @@
+// OptionsPage: pnlOptions: the category tree tvOptions, the information panel and one page per
+// category (PageList). The pages' controls are added page by page.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace tarvelo::gui {
+
+class OptionsPage : public QWidget {
+    Q_OBJECT
+  public:
+    // `servicesAvailable`: without a service manager the Services category is hidden.
+    OptionsPage(bool servicesAvailable, QWidget* parent);
+
+    // Shows the page of the category named `nodeText`; an unknown text changes nothing.
+    bool SelectCategory(const QString& nodeText);
+    QString CurrentCategory() const;
+    QString InfoText() const;
+    QWidget* Page(const QString& nodeText) const;
+    void FocusTree();
+
+  private:
+    void ApplyNode(const QString& text);
+
+    QTreeWidget* tree_;
+    QLabel* info_;
+    QStackedWidget* pages_;
+};
+
+}  // namespace tarvelo::gui

@@ -1,0 +1,76 @@
+// RunController: runs the run driver on a worker thread over its own copy of the profile, and
+// hands the window the run's events (through Host()) and its outcome when the thread has ended.
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "profile/profile.h"
+#include "profile/settings.h"
+#include "run/run_state.h"
+
+class QWidget;
+
+namespace tarvelo::run {
+class DeliveryService;
+class RunDriver;
+}  // namespace tarvelo::run
+
+namespace tarvelo::system {
+class ServiceManager;
+}
+
+namespace tarvelo::gui {
+
+class GuiRunHost;
+
+class RunController : public QObject {
+    Q_OBJECT
+  public:
+    RunController(QWidget* boxParent, system::ServiceManager* services, QObject* parent);
+    ~RunController() override;
+
+    GuiRunHost* Host() const { return host_.get(); }
+
+    // Starts a run of a copy of `profile` on the worker thread. False when one is under way.
+    bool Start(const Profile& profile, const Settings& settings, const std::string& runMode);
+    // The Stop command; safe at any time.
+    void RequestStop();
+    void RequestPriority(int priorityClass);
+    // True from Start until the worker thread has ended.
+    bool Busy() const { return busy_; }
+
+    // The outcome, valid after finished(): whether the checks passed and the run started, its
+    // counters, the profile as the run left it, and the log file written.
+    bool Started() const { return started_; }
+    const run::RunState& State() const { return state_; }
+    const Profile& RunProfile() const { return runProfile_; }
+    const std::string& LogFilePath() const { return logFilePath_; }
+
+  Q_SIGNALS:
+    void finished();
+
+  private:
+    void Work();
+    void Join();
+
+    std::unique_ptr<GuiRunHost> host_;
+    system::ServiceManager* services_;
+    std::unique_ptr<run::DeliveryService> delivery_;
+    std::thread thread_;
+    std::mutex driverMutex_;
+    run::RunDriver* driver_ = nullptr;  // guarded by driverMutex_
+    bool busy_ = false;
+
+    Profile runProfile_;
+    Settings settings_;
+    std::string runMode_;
+    bool started_ = false;
+    run::RunState state_;
+    std::string logFilePath_;
+};
+
+}  // namespace tarvelo::gui

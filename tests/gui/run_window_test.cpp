@@ -1,0 +1,254 @@
+// Runs driven through the real window: Start, the progress page and the log, OK; Stop during a
+// run; the window refusing to close while a run is under way; the command-line modes that run
+// and end with tarvelo-run's exit codes, in process and through the real program.
+#include <QAction>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui/countdown_box.h"
+#include "gui/folder_model.h"
+#include "gui/main_actions.h"
+#include "gui/main_window.h"
+#include "gui/progress_page.h"
+#include "gui_test_support.h"
+
+using namespace tarvelo;
+using namespace tarvelo::gui;
+
+namespace {
+
+QStringList Archives(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, {QStringLiteral("*.zip")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        found << it.next();
+    }
+    found.sort();
+    return found;
+}
+
+QStringList LogFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("rodevavovo*.txt")}, QDir::Files);
+}
+
+// Every archive must pass another tool's test.
+void ExpectVerified(const QStringList& archives) {
+    for (const QString& archive : archives) {
+        QString output;
+        QCOMPARE(
+            test::RunProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("No errors detected")), qPrintable(output));
+    }
+}
+
+}  // namespace
+
+class RunWindowTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void init() {
+        box_ = std::make_unique<test::Sandbox>();
+        box_->WriteSettings();
+    }
+    void cleanup() {
+        SetBoxSecondsForTesting(0);
+        box_.reset();
+    }
+
+    void startShowsProgressAndEndsWithOk() {
+        const QString docs = box_->MakeFolder(QStringLiteral("data/My \"quoted\" Documents"));
+        box_->MakeFile(QStringLiteral("data/My \"quoted\" Documents/letter.txt"), 200000);
+        box_->MakeFile(QStringLiteral("data/My \"quoted\" Documents/sub/ärger.txt"), 5000);
+        const QString code = box_->MakeFolder(QStringLiteral("data/code"));
+        box_->MakeFile(QStringLiteral("data/code/README"), 3000);
+        const QString out = box_->Path(QStringLiteral("archives"));
+        const QString profile =
+            test::WriteProfile(box_->Path(QStringLiteral("run.kvf")), {docs, code},
+                               {QStringLiteral("documents"), QStringLiteral("code")}, out);
+
+        MainWindow window(box_->Options());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.LoadProfile(profile));
+        window.StartButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window.Phase(), MainWindow::RunPhase::Finished, 120000);
+        QCOMPARE(window.CurrentPage(), MainWindow::Page::Progress);
+        QCOMPARE(window.StartButton()->text(), QStringLiteral("&OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Running(), 10000);
+        QVERIFY(!window.Actions()->actNew->isEnabled());
+
+        const QString log = window.Progress()->LogText();
+        QVERIFY2(log.contains(QStringLiteral("Task completed successfully")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("VERIFYING ARCHIVES")));
+        QCOMPARE(window.Progress()->OverallPercent(), 100);
+        const QStringList archives = Archives(out);
+        QCOMPARE(archives, QStringList({out + "/code.zip", out + "/documents.zip"}));
+        ExpectVerified(archives);
+        QCOMPARE(LogFiles(box_->Path(QStringLiteral("logs"))).size(), 1);
+        // What the run changed reached the list.
+        const QString lastSuccess = window.Model()->index(0, 6).data().toString();
+        QVERIFY2(!lastSuccess.isEmpty() && lastSuccess != QStringLiteral("Error"),
+                 qPrintable(lastSuccess));
+
+        window.StartButton()->click();  // OK
+        QCOMPARE(window.Phase(), MainWindow::RunPhase::Idle);
+        QCOMPARE(window.CurrentPage(), MainWindow::Page::Folders);
+        QCOMPARE(window.StartButton()->text(), QStringLiteral("&Start"));
+        QVERIFY(window.Actions()->actNew->isEnabled());
+        QVERIFY(window.close());
+    }
+
+    void stopEndsTheRunAndClosingIsRefusedMeanwhile() {
+        const QString big = box_->MakeFolder(QStringLiteral("big"));
+        for (int i = 0; i < 12; ++i) {
+            box_->MakeFile(QStringLiteral("big/random%1.bin").arg(i), 8 * 1024 * 1024, true);
+        }
+        const QString out = box_->Path(QStringLiteral("archives"));
+        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("big.kvf")), {big},
+                                                   {QStringLiteral("big")}, out);
+        MainWindow window(box_->Options());
+        window.show();
+        QVERIFY(window.LoadProfile(profile));
+        window.Actions()->actStart->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(window.Phase(), MainWindow::RunPhase::Running, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Progress()->ArchivePercent() > 0, 60000);
+
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.Actions()->actOpenProfile->isEnabled());
+        QVERIFY(
+            !window.Model()->flags(window.Model()->index(0, 0)).testFlag(Qt::ItemIsUserCheckable));
+
+        QElapsedTimer clock;
+        clock.start();
+        window.StartButton()->click();  // Stop
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Running(), 30000);
+        QVERIFY2(clock.elapsed() < 15000, "Stop took too long");
+        const QString log = window.Progress()->LogText();
+        QVERIFY2(log.contains(QStringLiteral("[Warning] Task aborted")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("VERIFYING ARCHIVES")));
+        QVERIFY(log.contains(QStringLiteral("Task completed with errors")));
+        // No half-written archive is left behind.
+        QCOMPARE(Archives(out), QStringList());
+        QCOMPARE(window.Model()->index(0, 6).data().toString(), QStringLiteral("Aborted"));
+        window.StartButton()->click();  // OK
+        QVERIFY(window.close());
+    }
+
+    // An external archiver that fails: the wait window comes and goes, and the log shows the
+    // failure in red and the archiver's warning in blue.
+    void failingExternalArchiverColoursTheLog() {
+        SetBoxSecondsForTesting(1);
+        box_->WriteSettings({QStringLiteral("7ZIPPath=\"/bin/false\"")});
+        const QString data = box_->MakeFolder(QStringLiteral("ext"));
+        box_->MakeFile(QStringLiteral("ext/a.txt"), 10);
+        const QString profile =
+            test::WriteProfile(box_->Path(QStringLiteral("ext.kvf")), {data},
+                               {QStringLiteral("ext")}, box_->Path(QStringLiteral("out")), 2);
+        MainWindow window(box_->Options());
+        window.show();
+        QVERIFY(window.LoadProfile(profile));
+        window.Actions()->actStart->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.Phase() == MainWindow::RunPhase::Finished && !window.Running(), 60000);
+        QVERIFY(window.isVisible());  // back after the wait window
+        const QStringList lines = window.Progress()->LogText().split(QLatin1Char('\n'));
+        const auto colourOf = [&](const QString& text) {
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines[i].contains(text)) {
+                    return window.Progress()->LineColours(i);
+                }
+            }
+            return QPair<QColor, QColor>();
+        };
+        const QColor red(255, 0, 0);
+        const QColor blue(0, 0, 255);
+        QCOMPARE(colourOf(QStringLiteral("[Error] Archive does not exist")).second, red);
+        QCOMPARE(colourOf(QStringLiteral("Task completed with errors")).second, red);
+        QCOMPARE(colourOf(QStringLiteral("Task completed with errors")).first, QColor(Qt::white));
+        QCOMPARE(colourOf(QStringLiteral("[Warning] ")).second, blue);
+        QVERIFY(colourOf(QStringLiteral("Time to complete task")).second != red);
+        window.StartButton()->click();
+        window.close();
+    }
+
+    void profileOnTheCommandLineRunsAndCloses_data() {
+        QTest::addColumn<bool>("withErrors");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("clean run") << false << kExitSuccess;
+        QTest::newRow("run with errors") << true << kExitRunErrors;
+    }
+    void profileOnTheCommandLineRunsAndCloses() {
+        QFETCH(bool, withErrors);
+        QFETCH(int, exitCode);
+        SetBoxSecondsForTesting(1);
+        box_->WriteSettings({QStringLiteral("7ZIPPath=\"/bin/false\"")});
+        const QString data = box_->MakeFolder(QStringLiteral("cmd data"));
+        box_->MakeFile(QStringLiteral("cmd data/file.txt"), 1000);
+        // With errors: an external archiver that fails.
+        const QString profile =
+            test::WriteProfile(box_->Path(QStringLiteral("cmd.kvf")), {data}, {QStringLiteral("a")},
+                               box_->Path(QStringLiteral("out")), withErrors ? 2 : 0);
+        MainWindow window(box_->Options({profile}));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 120000);
+        QCOMPARE(window.RunMode(), QStringLiteral("x"));
+        QCOMPARE(window.ExitCode(), exitCode);
+        QCOMPARE(Archives(box_->Path(QStringLiteral("out"))).size(), withErrors ? 0 : 1);
+        ExpectVerified(Archives(box_->Path(QStringLiteral("out"))));
+        QCOMPARE(LogFiles(box_->Path(QStringLiteral("logs"))).size(), 1);
+    }
+
+    void failedCheckOnTheCommandLineExitsTwo() {
+        SetBoxSecondsForTesting(1);
+        const QString profile =
+            test::WriteProfile(box_->Path(QStringLiteral("empty.kvf")), {}, {}, {});
+        MainWindow window(box_->Options({profile}));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+        QCOMPARE(window.ExitCode(), kExitNotStarted);
+    }
+
+    // The real program, as a scheduler starts it.
+    void realProgramRunsAProfileUnattended() {
+        const QString data = box_->MakeFolder(QStringLiteral("real data"));
+        box_->MakeFile(QStringLiteral("real data/notes.txt"), 50000);
+        const QString tree = box_->MakeFolder(QStringLiteral("tree"));
+        box_->MakeFile(QStringLiteral("tree/one/a.txt"), 100);
+        box_->MakeFile(QStringLiteral("tree/two/b.txt"), 100);
+        const QString out = box_->Path(QStringLiteral("out"));
+        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("real.kvf")), {data},
+                                                   {QStringLiteral("real")}, out);
+        QString output;
+        QCOMPARE(test::RunProgram(QStringLiteral(TARVELO_BIN),
+                                  {QStringLiteral("--settings"), box_->SettingsPath(), profile},
+                                  &output),
+                 0);
+        ExpectVerified(Archives(out));
+        QCOMPARE(Archives(out).size(), 1);
+        QCOMPARE(LogFiles(box_->Path(QStringLiteral("logs"))).size(), 1);
+
+        // addtree: every sub-folder becomes an entry next to its parent, then the run ends.
+        // Without a prompt for the destination: no window may wait for an answer.
+        box_->WriteSettings({QStringLiteral("DefaultDestinationFolder=1")});
+        QCOMPARE(test::RunProgram(QStringLiteral(TARVELO_BIN),
+                                  {QStringLiteral("--settings"), box_->SettingsPath(),
+                                   QStringLiteral("addtree"), QStringLiteral("/folder:") + tree,
+                                   QStringLiteral("/dest:parent"), QStringLiteral("/name:folder")},
+                                  &output),
+                 0);
+        QStringList treeArchives = Archives(tree);
+        QCOMPARE(treeArchives.size(), 2);
+        QVERIFY(treeArchives[0].startsWith(tree + QStringLiteral("/one")));
+        ExpectVerified(treeArchives);
+    }
+
+  private:
+    std::unique_ptr<test::Sandbox> box_;
+};
+
+TARVELO_GUI_TEST("run_window", RunWindowTest);
+#include "run_window_test.moc"

@@ -1,0 +1,187 @@
+// The window's lifecycle: the closing rules with the save question, recent profiles, settings
+// written at close, the first-start help and quick tour, and the command-line modes that stay
+// open or end at once.
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include "gui/countdown_box.h"
+#include "gui/explorer_pane.h"
+#include "gui/folder_page.h"
+#include "gui/main_actions.h"
+#include "gui/main_window.h"
+#include "gui/quick_tour.h"
+#include "gui_test_support.h"
+#include "profile/settings.h"
+
+using namespace tarvelo;
+using namespace tarvelo::gui;
+
+class WindowLifecycleTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void init() {
+        box_ = std::make_unique<test::Sandbox>();
+        box_->WriteSettings({QStringLiteral("DefaultDestinationFolder=1")});
+    }
+    void cleanup() {
+        SetBoxSecondsForTesting(0);
+        box_.reset();
+    }
+
+    void closingAsksToSaveAChangedProfile() {
+        MainWindow window(box_->Options());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Folders()->Explorer()->SelectFolder(box_->MakeFolder(QStringLiteral("src")));
+        window.Actions()->actAddSelectedFolder->trigger();
+
+        QString question;
+        test::AnswerNextBox(QMessageBox::Cancel, &question);
+        QVERIFY(!window.close());
+        QVERIFY(question.startsWith(QStringLiteral("Profile has changed. Save it now?")));
+        QVERIFY(window.isVisible());
+
+        box_->saveAnswer = box_->Path(QStringLiteral("on close.kvf"));
+        test::AnswerNextBox(QMessageBox::Yes);
+        QVERIFY(window.close());
+        QVERIFY(QFile::exists(box_->saveAnswer));
+    }
+
+    void unansweredSaveQuestionClosesWithoutSaving() {
+        SetBoxSecondsForTesting(1);
+        MainWindow window(box_->Options());
+        window.show();
+        window.Folders()->Explorer()->SelectFolder(box_->MakeFolder(QStringLiteral("src")));
+        window.Actions()->actAddSelectedFolder->trigger();
+        box_->saveAnswer = box_->Path(QStringLiteral("never.kvf"));
+        QVERIFY(window.close());
+        QVERIFY(!QFile::exists(box_->saveAnswer));
+    }
+
+    void settingsAreWrittenAtClose() {
+        const QString tree = box_->MakeFolder(QStringLiteral("browse here"));
+        {
+            MainWindow window(box_->Options());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.Folders()->Explorer()->SelectFolder(tree);
+            window.Actions()->actDetails->trigger();
+            box_->saveAnswer = box_->Path(QStringLiteral("recent.kvf"));
+            window.Actions()->actSaveProfileAs->trigger();
+            QVERIFY(window.close());
+        }
+        SettingsFile settings;
+        QVERIFY(settings.Load(box_->SettingsPath().toStdString()));
+        QCOMPARE(QString::fromStdString(settings.Values.ShellTreeFolder), tree);
+        QVERIFY(settings.Values.Details && !settings.Values.LargeIcons);
+        QVERIFY(settings.Values.VerticalSplitter > 0 && settings.Values.HorizontalSplitter > 0);
+        QCOMPARE(settings.Values.ProfileMRU,
+                 std::vector<std::string>{box_->saveAnswer.toStdString()});
+
+        // The next start restores them.
+        MainWindow again(box_->Options());
+        again.show();
+        QCOMPARE(again.Folders()->Explorer()->SelectedFolder(), tree);
+        QVERIFY(again.Actions()->actDetails->isChecked());
+        QList<QAction*> recent = again.Actions()->mnuRecent->actions();
+        QVERIFY(recent.size() >= 1);
+        QVERIFY(recent.front()->text().endsWith(box_->saveAnswer));
+        again.close();
+    }
+
+    void recentProfilesOpenWithoutMoving() {
+        const QString a = test::WriteProfile(box_->Path(QStringLiteral("a.kvf")), {}, {}, {});
+        const QString b = test::WriteProfile(box_->Path(QStringLiteral("b.kvf")), {}, {}, {});
+        MainWindow window(box_->Options());
+        window.show();
+        for (const QString& path : {a, b}) {
+            box_->openAnswer = path;
+            window.Actions()->actOpenProfile->trigger();
+        }
+        auto mru = [&window] { return window.SettingsStore().Values.ProfileMRU; };
+        QCOMPARE(mru(), (std::vector<std::string>{b.toStdString(), a.toStdString()}));
+        window.Actions()->mnuRecent->actions()[1]->trigger();
+        QCOMPARE(QString::fromStdString(window.CurrentProfile().CurrentProfile), a);
+        QCOMPARE(mru(), (std::vector<std::string>{b.toStdString(), a.toStdString()}));
+        test::AnswerNextBox(QMessageBox::Yes);
+        window.Actions()->actClearMRU->trigger();
+        QVERIFY(mru().empty());
+        window.close();
+    }
+
+    void firstStartOpensHelpAndTourOnce() {
+        box_->WriteSettings(
+            {QStringLiteral("FirstTimeHelp=False"), QStringLiteral("DisplayHelp=False")});
+        {
+            MainWindow window(box_->Options());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(box_->recorded->openedUrls.size(), 1);
+            QVERIFY(box_->recorded->openedUrls.front().endsWith(QStringLiteral("help.html")));
+            QuickTour* tour = window.Tour();
+            QVERIFY(tour->Showing());
+            QCOMPARE(tour->Title(), QStringLiteral("The folder list"));
+            // A click shows the next balloon; after the seventh the tour ends.
+            for (int step = 1; step < QuickTour::kSteps; ++step) {
+                QTest::mouseClick(tour, Qt::LeftButton);
+            }
+            QCOMPARE(tour->Title(), QStringLiteral("Running a profile"));
+            QTest::mouseClick(tour, Qt::LeftButton);
+            QVERIFY(!tour->Showing());
+            window.Actions()->actQuickTour->trigger();
+            QCOMPARE(tour->Title(), QStringLiteral("The folder list"));
+            QVERIFY(window.close());
+        }
+        MainWindow again(box_->Options());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(box_->recorded->openedUrls.size(), 1);
+        QVERIFY(!again.Tour()->Showing());
+        again.close();
+    }
+
+    void editModeOpensTheProfile() {
+        const QString folder = box_->MakeFolder(QStringLiteral("edit me"));
+        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("e.kvf")), {folder},
+                                                   {QStringLiteral("edit")}, folder);
+        MainWindow window(box_->Options({QStringLiteral("E"), QStringLiteral("/FILE:") + profile}));
+        window.show();
+        QTRY_COMPARE(QString::fromStdString(window.CurrentProfile().CurrentProfile), profile);
+        QCOMPARE(window.RunMode(), QStringLiteral("e"));
+        QCOMPARE(window.Phase(), MainWindow::RunPhase::Idle);
+        QVERIFY(window.isVisible());
+        window.close();
+    }
+
+    void invalidCommandLineEndsWithItsMessage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("x"), QStringLiteral("x.kvf")}
+            << QStringLiteral("Invalid command line parameter.");
+        QTest::newRow("e without file")
+            << QStringList{QStringLiteral("e"), QStringLiteral("/name:folder")}
+            << QStringLiteral("Command line command e requires additional /file: parameter.");
+        QTest::newRow("addtree without folder")
+            << QStringList{QStringLiteral("addtree"), QStringLiteral("/dest:parent")}
+            << QStringLiteral(
+                   "Command line command addtree requires additional /folder: parameter.");
+    }
+    void invalidCommandLineEndsWithItsMessage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        MainWindow window(box_->Options(arguments));
+        QString shown;
+        test::AnswerNextBox(QMessageBox::Ok, &shown);
+        window.show();
+        QTRY_COMPARE(shown, message);
+        QCOMPARE(window.ExitCode(), kExitNotStarted);
+    }
+
+  private:
+    std::unique_ptr<test::Sandbox> box_;
+};
+
+TARVELO_GUI_TEST("window_lifecycle", WindowLifecycleTest);
+#include "window_lifecycle_test.moc"
