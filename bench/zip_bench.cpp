@@ -10,11 +10,14 @@
 
 int main(int argc, char** argv) {
     int level = 6;
+    int threads = 0;
     std::string password;
     int arg = 1;
     while (arg < argc && argv[arg][0] == '-') {
         if (std::strcmp(argv[arg], "--level") == 0 && arg + 1 < argc) {
             level = std::atoi(argv[++arg]);
+        } else if (std::strcmp(argv[arg], "--threads") == 0 && arg + 1 < argc) {
+            threads = std::atoi(argv[++arg]);
         } else if (std::strcmp(argv[arg], "--password") == 0 && arg + 1 < argc) {
             password = argv[++arg];
         } else {
@@ -23,7 +26,8 @@ int main(int argc, char** argv) {
         ++arg;
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: zip_bench [--level N] [--password P] ARCHIVE FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: zip_bench [--level N] [--threads N] [--password P] ARCHIVE FOLDER\n");
         return 2;
     }
     tarvelo::zip::TZipWriter writer;
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
     writer.AddDirEntriesOnRecurse = true;
     writer.SetIncludeHiddenFiles(true);
     writer.PackLevel = level;
+    writer.CompressionThreads = threads;
     writer.Password = password;
     writer.DoProcessMessages = false;
     writer.FilesList = {"*.*"};

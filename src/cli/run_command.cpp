@@ -35,6 +35,7 @@ struct Options {
     bool check = false;
     bool help = false;
     bool version = false;
+    int threads = -1;  // -1: as the settings say
     std::vector<std::string> positional;
 };
 
@@ -66,6 +67,15 @@ void InstallInterruptHandler() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
+bool ParseThreadCount(const std::string& text, int& threads) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    threads = std::stoi(text);
+    return true;
+}
+
 bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
@@ -77,6 +87,21 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
             options.settingsFile = arguments[++i];
         } else if (a.rfind("--settings=", 0) == 0) {
             options.settingsFile = a.substr(11);
+        } else if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
+            std::string value;
+            if (a == "--threads") {
+                if (i + 1 >= arguments.size()) {
+                    error = "--threads needs a number";
+                    return false;
+                }
+                value = arguments[++i];
+            } else {
+                value = a.substr(10);
+            }
+            if (!ParseThreadCount(value, options.threads)) {
+                error = "--threads needs a number from 0 (one per core) up, not \"" + value + "\"";
+                return false;
+            }
         } else if (a == "--yes") {
             options.answers = AnswerMode::Yes;
         } else if (a == "--no") {
@@ -168,6 +193,8 @@ std::string RunCommandUsage() {
            "                   (without these, a question takes its default after 60 s, or at\n"
            "                   once when standard input is not a terminal; the log says so)\n"
            "  --check          check the profile as a run would, change nothing, list problems\n"
+           "  --threads N      threads that compress and test (0: one per core; default: the\n"
+           "                   CompressionThreads setting)\n"
            "  --help, --version\n"
            "\n"
            "Logs: each run's log is saved as \"rodevavovo DATE.txt\" in the LogFolder setting,\n"
@@ -217,6 +244,9 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
         return kExitNotStarted;
     }
     Settings& settings = settingsFile.Values;
+    if (options.threads >= 0) {
+        settings.CompressionThreads = options.threads;
+    }
 
     // A command word alone is a command without its parameter, not a profile name.
     std::vector<std::string> positional = options.positional;

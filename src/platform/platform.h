@@ -168,6 +168,15 @@ ThreadId CurrentThreadId();
 // Changes the priority of one thread, from any thread; a refused change returns false.
 bool SetThreadPriority(ThreadId thread, PriorityClass priority);
 PriorityClass GetThreadPriority(ThreadId thread);
+// The calling thread's scheduling policy and nice value, to hand on to the threads it starts
+// (Linux keeps both per thread).
+struct ThreadScheduling {
+    int policy = 0;
+    int niceValue = 0;
+};
+ThreadScheduling GetThreadScheduling();
+// Gives the calling thread that scheduling; a refused change is ignored.
+void SetThreadScheduling(const ThreadScheduling& scheduling);
 
 struct ProcessOptions {
     std::string commandLine;  // split like a shell command line: blanks, "double quotes"

@@ -130,6 +130,10 @@ bool SettingsFile::Load(const std::string& path) {
     v.WinZipParameters = s.ReadText("WinZipParameters", d.WinZipParameters);
 
     v.PassPhrase = s.ReadText("PassPhrase", "");
+    v.CompressionThreads = s.ReadInteger("CompressionThreads", 0);
+    if (v.CompressionThreads < 0) {
+        v.CompressionThreads = 0;
+    }
     SetPasswordPassPhrase(v.PassPhrase);
     v.SMTPServer = s.ReadText("SMTPServer", "");
     v.SMTPPort = s.ReadInteger("SMTPPort", d.SMTPPort);

@@ -79,6 +79,10 @@ struct Settings {
     // The pass phrase of stored passwords ("PassPhrase"; read only, never written by the
     // program). Empty: the built-in one.
     std::string PassPhrase;
+
+    // Threads the built-in ZIP engine compresses and tests with ("CompressionThreads"; read
+    // only). 0: one per core.
+    int32_t CompressionThreads = 0;
 };
 
 // The automatic update check is due when more than 14 whole days lie between LastUpdateCheck

@@ -184,6 +184,7 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
     const std::string root = util::AddTrailingBackslash(entry.Folder);
     try {
         z.PackLevel = profile_.Options.PackLevel();
+        z.CompressionThreads = env_.settings != nullptr ? env_.settings->CompressionThreads : 0;
         z.AddDirEntriesOnRecurse = profile_.Options.StoreEmptyFolders;
         z.SetIncludeHiddenFiles(true);
         z.SetIncludeSysFiles(true);

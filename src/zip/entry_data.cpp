@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "zip/compression_pipeline.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_types.h"
@@ -50,6 +51,17 @@ class EncryptingSink {
     TZipCrypto* crypto_;
     uint64_t written_ = 0;
 };
+
+void WriteEncryptionHeader(TZipCrypto& crypto, uint32_t crc, const TEntryDataSettings& settings,
+                           const TDataSink& sink) {
+    uint8_t header[kEncryptionHeaderSize];
+    for (int i = 0; i < 10; ++i)
+        header[i] = settings.randomByte ? settings.randomByte() : 0;
+    header[10] = static_cast<uint8_t>(crc >> 16);
+    header[11] = static_cast<uint8_t>(crc >> 24);
+    crypto.Encrypt(header, sizeof header);
+    sink(header, sizeof header);
+}
 
 }  // namespace
 
@@ -113,13 +125,7 @@ TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
         }
         remaining = prePassBytes;
         crypto.emplace(settings.password);
-        uint8_t header[kEncryptionHeaderSize];
-        for (int i = 0; i < 10; ++i)
-            header[i] = settings.randomByte ? settings.randomByte() : 0;
-        header[10] = static_cast<uint8_t>(prePassCrc >> 16);
-        header[11] = static_cast<uint8_t>(prePassCrc >> 24);
-        crypto->Encrypt(header, sizeof header);
-        sink(header, sizeof header);
+        WriteEncryptionHeader(*crypto, prePassCrc, settings, sink);
         result.encrypted = true;
     }
 
@@ -138,6 +144,17 @@ TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
                 progress(n);
             out.Write(in_.data(), n);
         }
+    } else if (settings.pipeline != nullptr) {
+        settings.pipeline->DeflateBlocks(
+            [&](uint8_t* data, size_t size) { return ReadBlock(source, data, size, remaining); },
+            [&](const uint8_t* data, size_t n) {
+                crc = Crc(crc, data, n);
+                read += n;
+                if (progress && n > 0)
+                    progress(n);
+            },
+            [&](uint8_t* data, size_t n) { out.Write(data, n); }, settings.blockSize,
+            settings.level);
     } else {
         PrepareDeflate(settings.level);
         bool atEnd = false;
@@ -174,6 +191,39 @@ TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
     result.dataBytes = out.written();
     if (crypto && (crc != prePassCrc || read != prePassBytes))
         result.sourceChanged = true;
+    return result;
+}
+
+TEntryDataResult TEntryDataProducer::WriteReady(uint8_t* data, size_t size, uint32_t crc,
+                                                uint64_t bytesRead,
+                                                const TEntryDataSettings& settings,
+                                                const TDataSink& sink,
+                                                const TReadProgress& progress) {
+    TEntryDataResult result;
+    std::optional<TZipCrypto> crypto;
+    if (!settings.password.empty()) {
+        crypto.emplace(settings.password);
+        WriteEncryptionHeader(*crypto, crc, settings, sink);
+        result.encrypted = true;
+    }
+    EncryptingSink out(sink, settings, crypto ? &*crypto : nullptr);
+    // Progress as if the source were read in the usual blocks alongside the data written.
+    uint64_t reported = 0;
+    size_t done = 0;
+    do {
+        size_t n = std::min(kDeflateBuffer, size - done);
+        if (n > 0)
+            out.Write(data + done, n);
+        done += n;
+        uint64_t upTo = size == 0 ? bytesRead : bytesRead * done / size;
+        if (progress && upTo > reported) {
+            progress(static_cast<size_t>(upTo - reported));
+            reported = upTo;
+        }
+    } while (done < size);
+    result.crc = crc;
+    result.bytesRead = bytesRead;
+    result.dataBytes = out.written();
     return result;
 }
 

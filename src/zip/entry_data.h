@@ -12,6 +12,8 @@
 
 namespace tarvelo::zip {
 
+class TCompressionPipeline;
+
 // Where an entry's uncompressed bytes come from.
 class TEntrySource {
   public:
@@ -33,6 +35,10 @@ struct TEntryDataSettings {
     std::function<uint8_t()> randomByte;
     // Replaces the built-in encryption of data blocks (not of the 12-byte header) when set.
     std::function<void(uint8_t* data, size_t size)> encryptBlock;
+    // When set, deflate cuts the data into blocks of `blockSize` that these workers compress
+    // side by side; otherwise one zlib stream on the calling thread.
+    TCompressionPipeline* pipeline = nullptr;
+    size_t blockSize = 0;
 };
 
 struct TEntryDataResult {
@@ -61,6 +67,14 @@ class TEntryDataProducer {
     // Raises EZCompressionError "error" when zlib reports an error.
     TEntryDataResult Produce(TEntrySource& source, const TEntryDataSettings& settings,
                              const TDataSink& sink, const TReadProgress& progress);
+
+    // Sends data produced elsewhere (already deflated or stored; `crc` and `bytesRead` describe
+    // the source) to the sink: the encryption header first when a password is set, then the
+    // data, encrypted in place, in blocks; `progress` learns the share of the source each block
+    // stands for.
+    static TEntryDataResult WriteReady(uint8_t* data, size_t size, uint32_t crc, uint64_t bytesRead,
+                                       const TEntryDataSettings& settings, const TDataSink& sink,
+                                       const TReadProgress& progress);
 
   private:
     void PrepareDeflate(int level);

@@ -198,6 +198,10 @@ void TZipWriter::WriteArchive(Run& run) {
     run.end.EntriesOnDisk = run.end.TotalEntries = 0;
     run.end.Modified = false;
 
+    if (!run.candidates.empty()) {
+        run.pipeline = std::make_unique<TCompressionPipeline>(
+            CompressionThreads > 0 ? CompressionThreads : TWorkerPool::DefaultThreads());
+    }
     if (run.replacing) {
         if (!directory_.empty() && !OpenArchive()) {
             throw EZipEngineException("Cannot open archive " + ZipName() + " for reading");
@@ -208,8 +212,9 @@ void TZipWriter::WriteArchive(Run& run) {
         if (c.done)
             continue;
         c.done = true;
-        StoreOne(run, c);
+        QueueStore(run, c);
     }
+    WriteAllQueued(run);
 
     TZipStream& out = *run.out;
     run.end.CentralOffset = out.Position();

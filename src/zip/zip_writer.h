@@ -47,6 +47,13 @@ class TZipWriter : public TZipReader {
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
 
+    // Threads that compress (0 or less: one per core). The archive's bytes never depend on it.
+    int CompressionThreads = 0;
+    // Entries up to this size are read whole and deflated in one piece; larger ones are cut
+    // into DeflateBlockSize blocks deflated side by side and joined into one stream.
+    size_t WholeEntryLimit = size_t{4} << 20;
+    size_t DeflateBlockSize = size_t{1} << 20;
+
     bool StorePaths() const { return storePaths_; }
     void SetStorePaths(bool value);  // False also clears StoreVolumes and RelativePaths
     bool RelativePaths() const { return relativePaths_; }
@@ -114,6 +121,8 @@ class TZipWriter : public TZipReader {
 
     // State of one run of Zip.
     struct Run;
+    // An entry announced and waiting for its turn to be written.
+    struct PendingEntry;
 
     void SetSearchBit(uint32_t bit, bool value);
     TStoredNameOptions NameOptions() const;
@@ -133,9 +142,25 @@ class TZipWriter : public TZipReader {
     void WriteArchive(Run& run);
     void UpdatePass(Run& run);
     void KeepEntry(Run& run, const TZipHeaderInfo& old);
-    bool StoreOne(Run& run, Candidate& candidate);
+    // Everything of storing one file before its data: the checks, OnStartZip, the method. False
+    // when the file is left out.
+    bool PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry);
+    void WriteStore(Run& run, PendingEntry& entry);
     bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
                      TLFNFileStream& source, uint64_t sizeAtOpen);
+    void WriteProduced(Run& run, PendingEntry& entry);
+    void ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
+                     const std::string& path, uint64_t sizeAtOpen);
+    TEntryDataSettings DataSettings(const TZipHeaderInfo& record, Run& run);
+
+    // The queue of entries between announcement and writing (compressed ahead meanwhile).
+    void QueueStore(Run& run, Candidate& candidate);
+    void QueueKeep(Run& run, const TZipHeaderInfo& old);
+    void WriteOldest(Run& run);
+    void WriteAllQueued(Run& run);
+    // Whether an entry (written or queued) already has this name; waits for the queue when a
+    // queued one might.
+    bool NameTaken(Run& run, const std::string& fullName);
     void AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate);
     void FireSkipping(TSkipReason reason, const std::string& name);
     void AfterBlockWritten();

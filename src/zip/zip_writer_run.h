@@ -1,13 +1,27 @@
 // The state of one run of TZipWriter::Zip, shared by the writer's source files.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "zip/compression_pipeline.h"
 #include "zip/zip_writer.h"
 
 namespace tarvelo::zip {
+
+struct TZipWriter::PendingEntry {
+    const TZipHeaderInfo* keep = nullptr;  // an old entry carried over, or else
+    TZipHeaderPtr record;                  // a new entry
+    Candidate* candidate = nullptr;
+    std::unique_ptr<TLFNFileStream> source;  // a file this thread produces itself
+    std::shared_ptr<TEntryJob> job;          // a file the workers produce
+    uint64_t sizeAtOpen = 0;
+    std::string nameKey;
+};
 
 struct TZipWriter::Run {
     std::vector<Candidate> candidates;
@@ -23,6 +37,11 @@ struct TZipWriter::Run {
     int stored = 0;
     std::vector<std::string> disposeList;
     std::vector<std::string> resetArchiveBit;
+
+    std::unique_ptr<TCompressionPipeline> pipeline;
+    std::deque<PendingEntry> queue;
+    std::unordered_multiset<std::string> queuedNames;
+    uint64_t queuedBytes = 0;
 };
 
 }  // namespace tarvelo::zip

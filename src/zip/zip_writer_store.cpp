@@ -2,6 +2,7 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "zip/block_deflater.h"
 #include "zip/byte_io.h"
 #include "zip/dos_time.h"
 #include "zip/zip_exceptions.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr uint64_t kZip64ReserveThreshold = 0xF0000000ull;
 constexpr size_t kCopyChunk = 16384;
 constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
+// Sources are read in large blocks straight into the caller's buffer; a small stream buffer
+// keeps the cost of many tiny files down.
+constexpr size_t kSourceBuffer = 4096;
 
 uint32_t Low32(uint64_t v) {
     return static_cast<uint32_t>(v);
@@ -88,7 +92,7 @@ void TZipWriter::UpdatePass(Run& run) {
             if (replace) {
                 if (OnUpdate)
                     OnUpdate(*this, TUpdateAction::uaReplacing, static_cast<int>(index));
-                StoreOne(run, *match);
+                QueueStore(run, *match);
                 continue;
             }
             if (Dispose && !match->isFolder)
@@ -98,7 +102,7 @@ void TZipWriter::UpdatePass(Run& run) {
         }
         if (OnUpdate)
             OnUpdate(*this, TUpdateAction::uaKeeping, static_cast<int>(index));
-        KeepEntry(run, entry);
+        QueueKeep(run, entry);
     }
 }
 
@@ -174,12 +178,12 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
     ++run.end.TotalEntries;
 }
 
-bool TZipWriter::StoreOne(Run& run, Candidate& candidate) {
+bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry) {
     const std::string& path = candidate.path;
     auto rec = std::make_shared<TZipHeaderInfo>();
     rec->OEMConvert = OEMConvert;
     rec->InternalAttributes = 0;
-    TLFNFileStream source(8192);
+    std::unique_ptr<TLFNFileStream> source;
     uint64_t sizeAtOpen = 0;
 
     if (candidate.isFolder) {
@@ -202,15 +206,16 @@ bool TZipWriter::StoreOne(Run& run, Candidate& candidate) {
         if (PassOverSpecial(path, *info))
             return false;
         SetHostAttributes(*rec, *info);
-        while (!source.Open(path, TLFNFileStream::Mode::Read)) {
+        source = std::make_unique<TLFNFileStream>(kSourceBuffer);
+        while (!source->Open(path, TLFNFileStream::Mode::Read)) {
             bool retry = false;
             if (OnSkippingFile)
                 OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
             if (!retry)
                 return false;
         }
-        rec->ModDateTime = UnixToDosDateTime(source.ModificationTime());
-        sizeAtOpen = source.Size();
+        rec->ModDateTime = UnixToDosDateTime(source->ModificationTime());
+        sizeAtOpen = source->Size();
         rec->SetUncompressedSize(sizeAtOpen);
         rec->CRC32 = 0xFFFFFFFFu;
         rec->CompressionMethod = kMethodDeflated;
@@ -227,7 +232,7 @@ bool TZipWriter::StoreOne(Run& run, Candidate& candidate) {
         FireSkipping(reason, path);
         return false;
     };
-    if (run.nameList.FindByName(rec->FullName()))
+    if (NameTaken(run, rec->FullName()))
         return dropped(TSkipReason::srNoOverwrite);
     if (OnStartZip) {
         bool skip = false;
@@ -235,7 +240,7 @@ bool TZipWriter::StoreOne(Run& run, Candidate& candidate) {
         if (skip)
             return dropped(TSkipReason::srSkippedInStartZip);
         // The handler may have renamed the entry onto an existing one.
-        if (run.nameList.FindByName(rec->FullName()))
+        if (NameTaken(run, rec->FullName()))
             return dropped(TSkipReason::srNoOverwrite);
     }
 
@@ -248,39 +253,63 @@ bool TZipWriter::StoreOne(Run& run, Candidate& candidate) {
         }
         rec->CompressionMethod = store ? kMethodStored : kMethodDeflated;
     }
-    WriteLocalHeader(*rec, *run.out);
+    entry.record = rec;
+    entry.candidate = &candidate;
+    entry.source = std::move(source);
+    entry.sizeAtOpen = sizeAtOpen;
+    entry.nameKey = TSortedZip::NameKey(rec->FullName());
+    return true;
+}
+
+void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
+    TZipHeaderInfo& rec = *entry.record;
+    const std::string& path = entry.candidate->path;
+    const bool isFolder = entry.candidate->isFolder;
+    rec.SetRelativeOffset(run.out->Position());
+    if (entry.job) {
+        run.pipeline->Wait(*entry.job);
+        if (!entry.job->tooLarge) {
+            WriteProduced(run, entry);
+            return;
+        }
+        // The file grew past what is held in memory: produce it here after all.
+        entry.source = std::move(entry.job->source);
+        entry.source->Seek(0);
+        run.pipeline->Recycle(*entry.job);
+        entry.job.reset();
+    }
+    WriteLocalHeader(rec, *run.out);
     uint64_t headerEnd = run.out->Position();
 
-    if (!candidate.isFolder) {
-        if (!ProduceData(run, *rec, path, source, sizeAtOpen)) {
+    if (!isFolder) {
+        if (!ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen)) {
             // The source kept changing under encryption: the entry is left out; its bytes are
             // overwritten by what follows and cut off at the end.
-            run.out->Seek(rec->RelativeOffset());
-            return dropped(TSkipReason::srFileOpenError);
+            run.out->Seek(rec.RelativeOffset());
+            run.totalBytes -= std::min(run.totalBytes, entry.candidate->size);
+            FireSkipping(TSkipReason::srFileOpenError, path);
+            return;
         }
         uint64_t end = run.out->Position();
-        run.out->Seek(rec->RelativeOffset());
-        WriteLocalHeader(*rec, *run.out);
+        run.out->Seek(rec.RelativeOffset());
+        WriteLocalHeader(rec, *run.out);
         if (run.out->Position() != headerEnd) {
             throw EZipEngineException("Local header of " + path + " changed its length");
         }
         run.out->Seek(end);
     }
-    source.Abandon();
-    if (ResetArchiveBitOnZip && !candidate.isFolder)
+    if (entry.source)
+        entry.source->Abandon();
+    if (ResetArchiveBitOnZip && !isFolder)
         run.resetArchiveBit.push_back(path);
     if (OnEndZip) {
-        OnEndZip(*this, path, Low32(rec->UncompressedSize()), Low32(rec->CompressedSize()),
+        OnEndZip(*this, path, Low32(rec.UncompressedSize()), Low32(rec.CompressedSize()),
                  Low32(run.out->Position()));
     }
-    AddStored(run, rec, candidate);
-    return true;
+    AddStored(run, entry.record, *entry.candidate);
 }
 
-bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
-                             TLFNFileStream& source, uint64_t sizeAtOpen) {
-    TZipStream& out = *run.out;
-    const uint64_t dataStart = out.Position();
+TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run) {
     TEntryDataSettings settings;
     settings.store = record.CompressionMethod == kMethodStored;
     settings.level = PackLevel;
@@ -292,6 +321,18 @@ bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string
             OnEncrypt(*this, data, size, Password);
         };
     }
+    if (run.pipeline && TBlockDeflater::WholeBufferLevel(PackLevel)) {
+        settings.pipeline = run.pipeline.get();
+        settings.blockSize = std::max<size_t>(DeflateBlockSize, 1);
+    }
+    return settings;
+}
+
+bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
+                             TLFNFileStream& source, uint64_t sizeAtOpen) {
+    TZipStream& out = *run.out;
+    const uint64_t dataStart = out.Position();
+    TEntryDataSettings settings = DataSettings(record, run);
     FileSource src(source);
     uint64_t readSoFar = 0;
     const uint64_t processedBefore = run.processed;
@@ -323,7 +364,12 @@ bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string
     }
     if (result.sourceChanged)
         return false;
+    ApplyResult(record, result, path, sizeAtOpen);
+    return true;
+}
 
+void TZipWriter::ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
+                             const std::string& path, uint64_t sizeAtOpen) {
     if (result.bytesRead < sizeAtOpen)
         HandleMessage(kMsgFileShrank, "", path, kMbOk, kIdOk);
     record.CRC32 = result.crc;
@@ -338,7 +384,6 @@ bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string
     if (result.encrypted)
         flags |= kFlagEncrypted;
     record.Flags = flags;
-    return true;
 }
 
 }  // namespace tarvelo::zip

@@ -42,6 +42,8 @@ TEST_F(RunCommandTest, BadCommandLinesAndProfilesEndWithExitCode2AndAClearMessag
     } cases[] = {
         {"", "Usage: tarvelo-run"},
         {"--frobnicate x.kvf", "Unknown option --frobnicate"},
+        {"--threads many x.kvf", "--threads needs a number from 0 (one per core) up, not \"many\""},
+        {"--threads", "--threads needs a number"},
         {ShellQuote(tmp / "missing.kvf"), "profile file not found: " + tmp / "missing.kvf"},
         {"x " + ShellQuote(tmp / "empty.kvf"), "Invalid command line parameter."},
         {"e", "Command line command e requires additional /file: parameter."},
@@ -144,6 +146,39 @@ TEST_F(RunCommandTest, AddTreeArchivesEverySubFolderIntoTheGivenDestination) {
             found = found || item.path().filename().string().rfind(name, 0) == 0;
         }
         EXPECT_TRUE(found) << name;
+    }
+}
+
+TEST_F(RunCommandTest, ThreadCountFromOptionOrSettingNeverChangesTheArchive) {
+    for (int i = 0; i < 30; ++i) {
+        WriteFile(tmp / ("src/sub " + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt"),
+                  RandomBytes(100 + i * 997, i) + std::string(5000, 'a' + i % 26));
+    }
+    WriteFile(tmp / "src/big.bin", RandomBytes(3 << 20, 77) + std::string(3 << 20, 'z'));
+    // Everything before the end record (whose comment holds the time of the run).
+    auto body = [](const std::string& archive) {
+        const std::string bytes = ReadFile(archive);
+        return bytes.substr(0, bytes.rfind(std::string("PK\x05\x06", 4)));
+    };
+    std::string first;
+    for (const auto& [setting, option] :
+         {std::pair<std::string, std::string>{"CompressionThreads=1", ""},
+          {"CompressionThreads=1", "--threads 2 "},
+          {"CompressionThreads=0", "--threads=3 "}}) {
+        SCOPED_TRACE(setting + " " + option);
+        WriteSettings({setting});
+        // A fresh profile each time: a run writes its results back into the profile.
+        const std::string profile = OneEntryProfile(tmp / "src", {});
+        fs::remove(tmp / "out/d.zip");
+        const RunOutput run = Run(option + ShellQuote(profile));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const CommandResult check = RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip"));
+        EXPECT_EQ(check.exitCode, 0) << check.output << run.out;
+        if (first.empty()) {
+            first = body(tmp / "out/d.zip");
+        } else {
+            EXPECT_TRUE(body(tmp / "out/d.zip") == first);
+        }
     }
 }
 

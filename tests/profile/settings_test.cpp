@@ -52,6 +52,7 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(v.DefaultDestinationFolder, 0);
     EXPECT_GE(v.LastUpdateCheck, before - std::chrono::seconds(1));
     EXPECT_FALSE(v.FirstTimeHelp);
+    EXPECT_EQ(v.CompressionThreads, 0);  // one per core
     EXPECT_TRUE(v.FolderMRU.empty());
     EXPECT_TRUE(v.ProfileMRU.empty());
 }
@@ -72,6 +73,7 @@ TEST_F(SettingsTest, HandWrittenFileWithOddValues) {
                   "ReplaceInvalidCharacterWith=\n"
                   "DefaultDestinationFolder=7\n"
                   "DefaultArchiveName=1\n"
+                  "CompressionThreads=-3\n"
                   "LastUpdateCheck=date:2020-01-02 03:04:05\n"
                   "FolderMRUCount=3\n"
                   "FolderMRUItem0=\"/b1\"\n"
@@ -98,6 +100,7 @@ TEST_F(SettingsTest, HandWrittenFileWithOddValues) {
     EXPECT_EQ(v.ReplaceInvalidCharacterWith, "_");
     EXPECT_EQ(v.DefaultDestinationFolder, 0);
     EXPECT_EQ(v.DefaultArchiveName, 1);
+    EXPECT_EQ(v.CompressionThreads, 0);  // a negative count means all cores
     EXPECT_EQ(FormatStoreDateTime(v.LastUpdateCheck), "2020-01-02 03:04:05");
     EXPECT_THAT(v.FolderMRU, ElementsAre("/b1", "/missing/is/kept"));
     EXPECT_THAT(v.ProfileMRU, ElementsAre(existing, tmp.path()));

@@ -284,6 +284,9 @@ TEST_F(ZipFaultTest, SourcesChangingWhileReadGiveConsistentEntries) {
         w.SetZipName(archive);
         w.SetRootDir(src);
         w.FilesList = {"big.bin"};
+        // Streamed in blocks, so the change lands while the file is being read.
+        w.WholeEntryLimit = 64 << 10;
+        w.DeflateBlockSize = 64 << 10;
         bool changed = false;
         w.OnFilePercentDone = [&](TZipReader&, int) {
             if (changed)

@@ -121,4 +121,21 @@ PriorityClass GetThreadPriority(ThreadId thread) {
     return thread > 0 ? ReadPriority(static_cast<pid_t>(thread)) : PriorityClass::Other;
 }
 
+ThreadScheduling GetThreadScheduling() {
+    ThreadScheduling s;
+    s.policy = sched_getscheduler(0);
+    s.niceValue = getpriority(PRIO_PROCESS, 0);
+    return s;
+}
+
+void SetThreadScheduling(const ThreadScheduling& scheduling) {
+    if (scheduling.policy >= 0 && sched_getscheduler(0) != scheduling.policy) {
+        sched_param param{};
+        sched_setscheduler(0, scheduling.policy, &param);
+    }
+    if (getpriority(PRIO_PROCESS, 0) != scheduling.niceValue) {
+        setpriority(PRIO_PROCESS, 0, scheduling.niceValue);
+    }
+}
+
 }  // namespace tarvelo::platform

@@ -1,0 +1,220 @@
+// The worker side of parallel compression: whole entries and flush-joined blocks.
+#include "zip/compression_pipeline.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "zip/block_deflater.h"
+#include "zip/zip_exceptions.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+// Spare buffers kept for reuse (fresh memory is slow to touch on the machines we run on).
+constexpr size_t kMaxSpareBuffers = 64;
+constexpr size_t kMaxSpareBytes = 8u << 20;
+
+TBlockDeflater& ThreadDeflater() {
+    static thread_local TBlockDeflater deflater;
+    return deflater;
+}
+
+uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size) {
+    return size == 0 ? crc : libdeflate_crc32(crc, data, size);
+}
+
+size_t ReadFull(const TCompressionPipeline::ReadFn& read, uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        size_t n = read(data + done, size - done);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+}  // namespace
+
+struct TCompressionPipeline::BlockJob {
+    TByteBuffer input;  // the dictionary, then the block
+    size_t dictSize = 0;
+    size_t size = 0;
+    bool last = false;
+    int level = 6;
+    TByteBuffer output;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+TCompressionPipeline::TCompressionPipeline(int threads) : pool_(threads) {}
+
+TCompressionPipeline::~TCompressionPipeline() = default;
+
+TByteBuffer TCompressionPipeline::TakeBuffer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty())
+        return TByteBuffer();
+    TByteBuffer b = std::move(spare_.back());
+    spare_.pop_back();
+    spareBytes_ -= b.capacity();
+    return b;
+}
+
+void TCompressionPipeline::GiveBack(TByteBuffer&& buffer) {
+    if (buffer.capacity() == 0)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() >= kMaxSpareBuffers || spareBytes_ + buffer.capacity() > kMaxSpareBytes) {
+        buffer.Release();
+        return;
+    }
+    spareBytes_ += buffer.capacity();
+    spare_.push_back(std::move(buffer));
+}
+
+std::shared_ptr<TEntryJob> TCompressionPipeline::Submit(std::unique_ptr<TLFNFileStream> source,
+                                                        uint64_t sizeAtOpen, bool store, int level,
+                                                        size_t limit) {
+    auto job = std::make_shared<TEntryJob>();
+    job->source = std::move(source);
+    job->sizeAtOpen = sizeAtOpen;
+    job->store = store;
+    job->level = level;
+    job->limit = limit;
+    job->input = TakeBuffer();
+    job->data = TakeBuffer();
+    pool_.Submit([this, job] {
+        try {
+            RunEntry(*job);
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job->done = true;
+        }
+        finished_.notify_all();
+    });
+    return job;
+}
+
+void TCompressionPipeline::RunEntry(TEntryJob& job) {
+    // One byte more than expected shows whether the file grew since it was opened.
+    size_t want = static_cast<size_t>(std::min<uint64_t>(job.sizeAtOpen, job.limit)) + 1;
+    TByteBuffer& in = job.input;
+    in.Resize(want);
+    size_t have = 0;
+    for (;;) {
+        size_t n = job.source->Read(in.data() + have, in.size() - have);
+        have += n;
+        if (n == 0)
+            break;
+        if (have == in.size()) {
+            if (have > job.limit) {
+                job.tooLarge = true;
+                return;
+            }
+            in.Resize(std::min(job.limit + 1, have * 2));
+        }
+    }
+    in.Resize(have);
+    job.bytesRead = have;
+    job.crc = Crc(0, in.data(), have);
+    job.source->Abandon();
+    if (job.store) {
+        std::swap(job.data, job.input);
+    } else {
+        ThreadDeflater().CompressWhole(in.data(), have, job.level, job.data);
+    }
+}
+
+void TCompressionPipeline::Wait(TEntryJob& job) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return job.done; });
+    }
+    if (job.error)
+        std::rethrow_exception(job.error);
+}
+
+void TCompressionPipeline::Recycle(TEntryJob& job) {
+    GiveBack(std::move(job.input));
+    GiveBack(std::move(job.data));
+}
+
+void TCompressionPipeline::DeflateBlocks(const ReadFn& read, const ConsumeFn& consume,
+                                         const WriteFn& write, size_t blockSize, int level) {
+    // Enough blocks in flight to keep every worker busy while the oldest is written out.
+    const size_t window = static_cast<size_t>(threads()) * 2 + 1;
+    std::deque<std::shared_ptr<BlockJob>> inFlight;
+
+    auto newBlock = [&](const BlockJob* previous) {
+        auto b = std::make_shared<BlockJob>();
+        b->input = TakeBuffer();
+        b->output = TakeBuffer();
+        b->level = level;
+        size_t dict = 0;
+        if (previous != nullptr) {
+            dict = std::min(kDeflateWindow, previous->dictSize + previous->size);
+            b->input.Resize(dict + blockSize);
+            std::memcpy(b->input.data(),
+                        previous->input.data() + previous->dictSize + previous->size - dict, dict);
+        } else {
+            b->input.Resize(blockSize);
+        }
+        b->dictSize = dict;
+        b->size = ReadFull(read, b->input.data() + dict, blockSize);
+        return b;
+    };
+    auto writeOldest = [&] {
+        std::shared_ptr<BlockJob> b = std::move(inFlight.front());
+        inFlight.pop_front();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return b->done; });
+        }
+        if (b->error)
+            std::rethrow_exception(b->error);
+        write(b->output.data(), b->output.size());
+        GiveBack(std::move(b->input));
+        GiveBack(std::move(b->output));
+    };
+
+    std::shared_ptr<BlockJob> current = newBlock(nullptr);
+    for (;;) {
+        consume(current->input.data() + current->dictSize, current->size);
+        // Reading one block ahead tells whether this one ends the stream; an input that fills
+        // its last block exactly ends with that block, not with an empty one.
+        std::shared_ptr<BlockJob> next;
+        if (current->size == blockSize)
+            next = newBlock(current.get());
+        current->last = next == nullptr || next->size == 0;
+        pool_.Submit([this, b = current] {
+            try {
+                ThreadDeflater().CompressBlock(b->input.data(), b->dictSize,
+                                               b->input.data() + b->dictSize, b->size, b->last,
+                                               b->level, b->output);
+            } catch (...) {
+                b->error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                b->done = true;
+            }
+            finished_.notify_all();
+        });
+        inFlight.push_back(current);
+        const bool last = current->last;
+        while (!inFlight.empty() && (last || inFlight.size() >= window))
+            writeOldest();
+        if (last)
+            break;
+        current = std::move(next);
+    }
+}
+
+}  // namespace tarvelo::zip

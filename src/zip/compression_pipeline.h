@@ -1,0 +1,84 @@
+// TCompressionPipeline: the deflate and CRC-32 work of one archive run, spread over worker
+// threads. Whole entries are read and compressed ahead of the writer; one long entry is cut
+// into fixed-size blocks compressed side by side. The writer takes results in its own order, and
+// nothing the pipeline produces depends on the number of threads, so neither do the archive's
+// bytes.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "zip/byte_buffer.h"
+#include "zip/lfn_file_stream.h"
+#include "zip/worker_pool.h"
+
+namespace tarvelo::zip {
+
+// One entry read to its end and compressed (or only checksummed, when stored) on a worker.
+struct TEntryJob {
+    std::unique_ptr<TLFNFileStream> source;  // back with the writer once the job is done
+    bool store = false;
+    int level = 6;
+    uint64_t sizeAtOpen = 0;
+    size_t limit = 0;  // most bytes held in memory
+
+    // Results, valid once done.
+    TByteBuffer data;  // the entry's data: deflated, or the bytes themselves when stored
+    uint32_t crc = 0;
+    uint64_t bytesRead = 0;
+    // The source grew past `limit` while it was read: nothing was produced and the writer must
+    // stream the entry itself.
+    bool tooLarge = false;
+    std::exception_ptr error;
+    bool done = false;
+
+    TByteBuffer input;  // working space
+};
+
+class TCompressionPipeline {
+  public:
+    // Reads a block of the source (0 at its end); consumes each block read in order (CRC,
+    // progress); writes each compressed piece in order.
+    using ReadFn = std::function<size_t(uint8_t* data, size_t size)>;
+    using ConsumeFn = std::function<void(const uint8_t* data, size_t size)>;
+    using WriteFn = std::function<void(uint8_t* data, size_t size)>;
+
+    explicit TCompressionPipeline(int threads);
+    ~TCompressionPipeline();
+    TCompressionPipeline(const TCompressionPipeline&) = delete;
+    TCompressionPipeline& operator=(const TCompressionPipeline&) = delete;
+
+    int threads() const { return pool_.size(); }
+
+    std::shared_ptr<TEntryJob> Submit(std::unique_ptr<TLFNFileStream> source, uint64_t sizeAtOpen,
+                                      bool store, int level, size_t limit);
+    // Waits for the job; raises what the worker raised (EZCompressionError, out of memory).
+    void Wait(TEntryJob& job);
+    // Gives the job's buffers back for later jobs.
+    void Recycle(TEntryJob& job);
+
+    // Deflates all that `read` yields as one raw deflate stream, cut into `blockSize` blocks
+    // (each primed with the 32 KiB before it) that the workers compress side by side.
+    void DeflateBlocks(const ReadFn& read, const ConsumeFn& consume, const WriteFn& write,
+                       size_t blockSize, int level);
+
+  private:
+    struct BlockJob;
+    void RunEntry(TEntryJob& job);
+    TByteBuffer TakeBuffer();
+    void GiveBack(TByteBuffer&& buffer);
+
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<TByteBuffer> spare_;
+    size_t spareBytes_ = 0;
+    TWorkerPool pool_;  // last: its threads end before anything they use goes
+};
+
+}  // namespace tarvelo::zip

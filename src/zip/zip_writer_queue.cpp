@@ -1,0 +1,121 @@
+// TZipWriter's queue between announcing an entry and writing it: files are read and compressed
+// on worker threads while earlier entries are written, always in selection order.
+#include <algorithm>
+
+#include "zip/block_deflater.h"
+#include "zip/zip_writer.h"
+#include "zip/zip_writer_run.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+// How far announcing may run ahead of writing: enough entries to keep the workers busy on tiny
+// files, and a bound on the bytes held in memory for them.
+constexpr size_t kMaxQueuedEntries = 64;
+constexpr uint64_t kMaxQueuedBytes = uint64_t{8} << 20;
+
+uint32_t Low32(uint64_t v) {
+    return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
+    PendingEntry entry;
+    if (!PrepareStore(run, candidate, entry))
+        return;
+    const bool store = entry.record->CompressionMethod == kMethodStored;
+    if (entry.source && run.pipeline && entry.sizeAtOpen <= WholeEntryLimit &&
+        (store || TBlockDeflater::WholeBufferLevel(PackLevel))) {
+        entry.job = run.pipeline->Submit(std::move(entry.source), entry.sizeAtOpen, store,
+                                         PackLevel, WholeEntryLimit);
+        run.queuedBytes += entry.sizeAtOpen;
+    }
+    run.queuedNames.insert(entry.nameKey);
+    run.queue.push_back(std::move(entry));
+    while (run.queue.size() > kMaxQueuedEntries ||
+           (run.queue.size() > 1 && run.queuedBytes > kMaxQueuedBytes)) {
+        WriteOldest(run);
+    }
+}
+
+void TZipWriter::QueueKeep(Run& run, const TZipHeaderInfo& old) {
+    PendingEntry entry;
+    entry.keep = &old;
+    entry.nameKey = TSortedZip::NameKey(old.FullName());
+    run.queuedNames.insert(entry.nameKey);
+    run.queue.push_back(std::move(entry));
+    while (run.queue.size() > kMaxQueuedEntries)
+        WriteOldest(run);
+}
+
+void TZipWriter::WriteOldest(Run& run) {
+    PendingEntry entry = std::move(run.queue.front());
+    run.queue.pop_front();
+    auto name = run.queuedNames.find(entry.nameKey);
+    if (name != run.queuedNames.end())
+        run.queuedNames.erase(name);
+    if (entry.job)
+        run.queuedBytes -= std::min(run.queuedBytes, entry.sizeAtOpen);
+    if (entry.keep != nullptr) {
+        KeepEntry(run, *entry.keep);
+    } else {
+        WriteStore(run, entry);
+    }
+}
+
+void TZipWriter::WriteAllQueued(Run& run) {
+    while (!run.queue.empty())
+        WriteOldest(run);
+}
+
+bool TZipWriter::NameTaken(Run& run, const std::string& fullName) {
+    if (run.queuedNames.count(TSortedZip::NameKey(fullName)) > 0)
+        WriteAllQueued(run);  // a queued entry may still be left out: wait and see
+    return run.nameList.FindByName(fullName) != nullptr;
+}
+
+void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
+    TZipHeaderInfo& rec = *entry.record;
+    TEntryJob& job = *entry.job;
+    const std::string& path = entry.candidate->path;
+    TEntryDataSettings settings = DataSettings(rec, run);
+
+    // Every size is known before the header: it is written once, with its final values.
+    TEntryDataResult result;
+    result.crc = job.crc;
+    result.bytesRead = job.bytesRead;
+    result.dataBytes = job.data.size();
+    result.encrypted = !settings.password.empty();
+    ApplyResult(rec, result, path, entry.sizeAtOpen);
+    WriteLocalHeader(rec, *run.out);
+
+    uint64_t readSoFar = 0;
+    TDataSink sink = [&](const uint8_t* data, size_t size) {
+        run.out->Write(data, size);
+        AfterBlockWritten();
+    };
+    TReadProgress progress = [&](size_t n) {
+        readSoFar += n;
+        run.processed += n;
+        if (OnFilePercentDone)
+            OnFilePercentDone(*this, Percent(readSoFar, entry.sizeAtOpen));
+        if (OnTotalPercentDone)
+            OnTotalPercentDone(*this, Percent(run.processed, run.totalBytes));
+    };
+    TEntryDataProducer::WriteReady(job.data.data(), job.data.size(), job.crc, job.bytesRead,
+                                   settings, sink, progress);
+    run.pipeline->Recycle(job);
+    entry.job.reset();
+
+    if (ResetArchiveBitOnZip)
+        run.resetArchiveBit.push_back(path);
+    if (OnEndZip) {
+        OnEndZip(*this, path, Low32(rec.UncompressedSize()), Low32(rec.CompressedSize()),
+                 Low32(run.out->Position()));
+    }
+    AddStored(run, entry.record, *entry.candidate);
+}
+
+}  // namespace tarvelo::zip
