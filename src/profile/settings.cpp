@@ -60,7 +60,7 @@ std::string DefaultLogFolder() {
 #ifdef _WIN32
     return platform::ProgramFolder();
 #else
-    // The base directory specification ignores a relative value.
+    // A relative XDG_STATE_HOME is ignored, as the XDG base directory rules require.
     std::string state = EnvironmentValue("XDG_STATE_HOME");
     if (state.empty() || state[0] != '/') {
         state = EnvironmentValue("HOME") + "/.local/state";

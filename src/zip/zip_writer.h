@@ -1,4 +1,4 @@
-// TZipWriter: writes and updates ZIP archives from file specifications (FilesList).
+// TZipWriter: writes and updates ZIP archives from file patterns (FilesList).
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "platform/platform.h"
@@ -101,17 +102,26 @@ TEST_F(RunLinuxSourcesTest, AnUpdateWithAbsolutePathsReplacesTheChangedFile) {
 }
 
 TEST_F(RunLinuxSourcesTest, SigtermAndSighupStopARunLikeCtrlCAndLeaveNoTemporaryFile) {
+    // An archive from an earlier run of small files, so that the stopped runs write an update to
+    // a temporary file; then every file grows into text that is slow to compress at level 9, so
+    // that each stopped run is still deflating when the signal comes, however fast the machine.
+    const std::string profile = Profile(tmp / "big", {"CompressionLevel=9"});
     for (int i = 0; i < 6; ++i)
-        WriteFile(tmp / ("big/part" + std::to_string(i)), RandomBytes(8 << 20, i));
-    const std::string profile = Profile(tmp / "big", {"CompressionLevel=3"});
-    // An archive from an earlier run, so that the run writes an update to a temporary file.
-    WriteFile(tmp / "big/part0.old", "x");
+        WriteFile(tmp / ("big/part" + std::to_string(i)), "small");
     ASSERT_EQ(Run("--defaults " + ShellQuote(profile)).exitCode, 0);
-    fs::remove(tmp / "big/part0.old");
     const std::string archive = tmp / "out/d.zip";
     const std::string before = ReadFile(archive);
-    for (const std::string part : {"part0", "part1"})
-        platform::SetFileTime(tmp / ("big/" + part), 2000000000);
+    std::vector<std::string> words;
+    for (uint32_t w = 0; w < 4096; ++w)
+        words.push_back(RandomBytes(3 + w % 9, w) + " ");
+    for (int i = 0; i < 6; ++i) {
+        std::mt19937 pick(static_cast<uint32_t>(i));
+        std::string text;
+        while (text.size() < (32u << 20))
+            text += words[pick() % words.size()];
+        WriteFile(tmp / ("big/part" + std::to_string(i)), text);
+        platform::SetFileTime(tmp / ("big/part" + std::to_string(i)), 2000000000);
+    }
 
     struct Case {
         std::vector<int> signals;
@@ -125,7 +135,9 @@ TEST_F(RunLinuxSourcesTest, SigtermAndSighupStopARunLikeCtrlCAndLeaveNoTemporary
         const pid_t pid = Spawn({"--defaults", profile}, outFile);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForText(outFile, "Include mask"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int waited = 0; ZipTemporaries().empty() && waited < 200; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (int signal : c.signals)
             kill(pid, signal);
         int status = 0;
