@@ -2,5 +2,5 @@
 # Used by fuzz/CMakeLists.txt (the libFuzzer programs) and tests/CMakeLists.txt (the replays).
 set(TARVELO_FUZZ_LIB_zip_reader tarvelo_zip)
 set(TARVELO_FUZZ_SEEDS_zip_reader ${PROJECT_SOURCE_DIR}/tests/data/zip)
-set(TARVELO_FUZZ_LIB_key_value_store tarvelo_core)
+set(TARVELO_FUZZ_LIB_key_value_store tarvelo_profile)
 set(TARVELO_FUZZ_SEEDS_key_value_store ${PROJECT_SOURCE_DIR}/fuzz/seeds/key_value_store)

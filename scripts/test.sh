@@ -9,6 +9,7 @@ bash scripts/install-deps.sh
 # Style and layering first: they take seconds and name the offending lines.
 find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
+python3 scripts/check-includes.py
 
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}

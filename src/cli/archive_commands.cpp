@@ -1,8 +1,6 @@
 // tarvelo-run --list / --test / --extract: listing, testing and restoring ZIP archives.
 #include "cli/archive_commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +8,7 @@
 #include <fstream>
 
 #include "cli/progress_bar.h"
+#include "platform/platform.h"
 #include "zip/dos_time.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_reader.h"
@@ -109,7 +108,7 @@ std::string MethodName(uint16_t method) {
 std::string FormatTime(uint32_t dosDateTime) {
     std::time_t t = static_cast<std::time_t>(zip::DosDateTimeToUnix(dosDateTime));
     std::tm local{};
-    localtime_r(&t, &local);
+    platform::ToLocalTime(t, local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;

@@ -1,39 +1,15 @@
 // tarvelo-run --obscure-password -: the stored form of a password read from standard input.
 #include "cli/obscure_password_command.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <iterator>
 
+#include "platform/terminal.h"
 #include "profile/settings.h"
 #include "profile/stored_password.h"
 
 namespace tarvelo::cli {
 
 namespace {
-
-// Turns terminal echo off while it lives, when standard input is a terminal.
-class NoEcho {
-  public:
-    NoEcho() {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-            termios quiet = saved_;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-        }
-    }
-    ~NoEcho() {
-        if (active_) {
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-        }
-    }
-    bool Active() const { return active_; }
-
-  private:
-    termios saved_{};
-    bool active_ = false;
-};
 
 bool ParseArguments(const std::vector<std::string>& arguments, std::string& settingsFile) {
     bool sawCommand = false;
@@ -90,12 +66,12 @@ int ObscurePasswordMain(const std::vector<std::string>& arguments, std::istream&
 
     std::string password;
     {
-        NoEcho noEcho;
-        if (noEcho.Active()) {
+        const platform::HiddenInput hidden;
+        if (hidden.Active()) {
             err << "Password: " << std::flush;
         }
         std::getline(in, password);
-        if (noEcho.Active()) {
+        if (hidden.Active()) {
             err << "\n";
         }
     }

@@ -1,14 +1,14 @@
 // Terminal progress bar for the archive modes.
 #include "cli/progress_bar.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal.h"
+
 namespace tarvelo::cli {
 
-ProgressBar::ProgressBar() : enabled_(isatty(STDERR_FILENO) == 1) {}
+ProgressBar::ProgressBar() : enabled_(platform::IsTerminal(stderr)) {}
 
 void ProgressBar::Show(int percent) {
     if (!enabled_ || percent == shown_)

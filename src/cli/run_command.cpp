@@ -1,9 +1,6 @@
 // The profile modes of tarvelo-run: run a profile, "addtree", "e", --check, --help, --version.
 #include "cli/run_command.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include "cli/terminal_host.h"
 #include "folderlist/folder_adding.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 #include "profile/command_line.h"
 #include "profile/profile_file.h"
 #include "profile/settings.h"
@@ -47,11 +45,10 @@ std::atomic<int> interrupts{0};
 extern "C" void OnInterrupt(int) {
     if (interrupts.fetch_add(1) > 0) {
         platform::RemoveTrackedTempFiles();
-        _exit(130);
+        platform::ExitNow(130);
     }
     static const char note[] = "\nStopping after the current step (Ctrl-C again ends at once)\n";
-    ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
-    (void)ignored;
+    platform::WriteErrorOutputNow(note, sizeof note - 1);
     TerminalHost::NoteInterrupt();
     if (run::RunDriver* driver = activeDriver.load()) {
         driver->RequestStop();
@@ -59,12 +56,7 @@ extern "C" void OnInterrupt(int) {
 }
 
 void InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    platform::HandleStopSignals(OnInterrupt);
 }
 
 bool ParseThreadCount(const std::string& text, int& threads) {

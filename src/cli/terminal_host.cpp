@@ -1,12 +1,10 @@
 // TerminalHost: the run's front end on a terminal: log on stdout, boxes and progress on stderr.
 #include "cli/terminal_host.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <thread>
 
+#include "platform/terminal.h"
 #include "run/profile_changes.h"
 
 namespace tarvelo::cli {
@@ -28,10 +26,10 @@ std::string Shorten(const std::string& text, size_t width) {
 
 TerminalHost::TerminalHost(AnswerMode mode, std::FILE* out, std::FILE* err)
     : mode_(mode), out_(out), err_(err) {
-    colours_ = isatty(fileno(out_)) != 0;
-    progressBar_ = isatty(fileno(err_)) != 0;
+    colours_ = platform::IsTerminal(out_);
+    progressBar_ = platform::IsTerminal(err_);
     // A scheduler, a pipe or /dev/null: waiting out a countdown would only hold the run up.
-    unattended_ = mode_ == AnswerMode::Countdown && isatty(STDIN_FILENO) == 0;
+    unattended_ = mode_ == AnswerMode::Countdown && !platform::IsTerminal(stdin);
 }
 
 void TerminalHost::ClearBar() {
@@ -98,7 +96,7 @@ void TerminalHost::ShowError(const std::string& message) {
 }
 
 bool TerminalHost::WaitForAnswer(bool defaultYes) {
-    const bool interactive = isatty(STDIN_FILENO) != 0;
+    const bool interactive = platform::IsTerminal(stdin);
     bool inputOpen = true;
     for (int left = questionSeconds_; left > 0; --left) {
         if (interrupted_) {
@@ -114,15 +112,14 @@ bool TerminalHost::WaitForAnswer(bool defaultYes) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             continue;
         }
-        pollfd fd{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&fd, 1, 1000);
-        if (ready < 0 && errno == EINTR) {
+        const platform::InputWait wait = platform::WaitForStandardInput(1000);
+        if (wait == platform::InputWait::Interrupted) {
             ++left;  // the second was not used up; the interrupt check above decides
             continue;
         }
-        if (ready > 0) {
+        if (wait == platform::InputWait::Ready) {
             char buffer[64];
-            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            const int64_t n = platform::ReadStandardInput(buffer, sizeof buffer);
             if (n <= 0) {
                 inputOpen = false;  // no more input: the countdown decides
                 continue;

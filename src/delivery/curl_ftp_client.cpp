@@ -1,13 +1,13 @@
 // FtpClient over libcurl: one easy handle keeps the control connection between operations.
 #include "delivery/curl_ftp_client.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "delivery/curl_helpers.h"
+#include "platform/platform.h"
 
 namespace tarvelo::delivery {
 
@@ -345,11 +345,10 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
         error = "Cannot open " + localPath;
         return false;
     }
-    struct stat info {};
     // Only a regular file has a size to announce; -1 lets libcurl read until the end.
-    int64_t size = fstat(fileno(upload_), &info) == 0 && S_ISREG(info.st_mode)
-                       ? static_cast<int64_t>(info.st_size)
-                       : -1;
+    const std::optional<platform::FileInfo> info = platform::GetFileInfo(localPath);
+    const int64_t size =
+        info && !info->IsDirectory() && !info->IsSpecial() ? static_cast<int64_t>(info->size) : -1;
     lastWork_ = -1;
     if (events_.workBegin) {
         events_.workBegin(size);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "util/text_format.h"
 
 namespace tarvelo::delivery {
@@ -51,8 +52,8 @@ std::string Base64(const std::string& data) {
 
 std::string MailDateHeader(std::time_t when) {
     std::tm local{};
-    localtime_r(&when, &local);
-    long offset = local.tm_gmtoff / 60;
+    platform::ToLocalTime(when, local);
+    long offset = platform::UtcOffsetMinutes(local);
     char sign = offset < 0 ? '-' : '+';
     offset = std::labs(offset);
     char buffer[64];

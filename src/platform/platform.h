@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +67,10 @@ std::string SpecialKindName(uint32_t mode);
 
 std::optional<FileInfo> GetFileInfo(const std::string& path);
 
+// The same for `path` itself, not following a final symbolic link (a link gives `symlink`
+// true). The archive record is not read: faArchive always reads as set.
+std::optional<FileInfo> GetLinkInfo(const std::string& path);
+
 // Lists the items of `folder` (without "." and ".."), in the order the file system returns them.
 // `attributeMask` filters as a Windows directory search does: an item that has one of the hidden,
 // system, volume or folder attributes is left out while the mask lacks that bit; the read-only and
@@ -98,16 +103,25 @@ FileIdentity GetFileIdentity(const std::string& path);
 // ---------------------------------------------------------------------------------------------
 // Files and folders.
 
-// open(2) for `path`, also when it is longer than the system's PATH_MAX (folders nested deeper
-// than one call can name): the path is then opened piece by piece. Returns the descriptor, or
-// -1 with errno set.
-int OpenPath(const std::string& path, int flags, int mode = 0);
-
 bool FileExists(const std::string& path);    // a file (not a folder)
 bool FolderExists(const std::string& path);  // a folder
 
 // Creates the folder with all missing parents. True when the folder exists afterwards.
 bool ForceDirectories(const std::string& path);
+
+// Creates one folder whose parent exists. Returns false (errno set) on failure, EEXIST when
+// something is there already.
+bool CreateFolder(const std::string& path);
+
+// Sets a file's permission bits (read, write, execute for owner, group and others, as a UNIX
+// archive entry keeps them). Where the system has no such bits, the owner's write bit becomes R.
+bool SetPermissionBits(const std::string& path, uint32_t bits);
+
+// What the program may do with a folder: list and enter it; create files in it and enter it.
+bool CanReadFolder(const std::string& path);
+bool CanWriteInFolder(const std::string& path);
+// True when `path` is a file that this user may run as a program.
+bool IsExecutableFile(const std::string& path);
 
 // Creates a new, empty, unique file in `folder` (the system temporary folder when empty) whose
 // name begins with `prefix`, and returns its full path; empty on failure. Like mkstemp, the file
@@ -147,6 +161,10 @@ std::string ProgramFolder();
 // Deletes a file (or a symbolic link). As on Windows, a read-only file (R) is not deleted.
 // Returns false (errno set) on failure.
 bool DeleteFile(const std::string& path);
+
+// Deletes one of the program's own temporary files, whatever its attributes (it may have been
+// given the read-only attribute of the file it is to become). Returns false (errno set).
+bool DeleteTempFile(const std::string& path);
 
 // Removes an empty folder. Returns false (errno set) on failure.
 bool RemoveFolder(const std::string& path);
@@ -207,6 +225,15 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 ProcessResult RunProcess(const ProcessOptions& options,
                          const std::function<bool()>& keepWaiting = nullptr);
 
+// "Opens" `target` as a desktop does, without waiting: a program is started with `parameters`
+// (split like a command line), any other file or URL is handed to the desktop's opener
+// (xdg-open). What is started runs detached from this process and outlives it. `started` is
+// false (with errorText) when nothing could be started.
+ProcessResult OpenDetached(const std::string& target, const std::string& parameters);
+
+// The identifier of the own process (to make names no other process uses at the same time).
+int64_t CurrentProcessId();
+
 // ---------------------------------------------------------------------------------------------
 // Text and time.
 
@@ -217,6 +244,11 @@ std::string Utf8ToCp437(const std::string& utf8, bool* lossless = nullptr);
 
 // A steady millisecond clock (wraps like a 32-bit timer).
 uint32_t MillisecondClock();
+
+// The local time of `when` (safe in any thread); false when the system cannot express it.
+bool ToLocalTime(std::time_t when, std::tm& local);
+// How far the local time `local` (from ToLocalTime) is ahead of UTC, in minutes.
+long UtcOffsetMinutes(const std::tm& local);
 
 // The NT-family question of the original system: true where services can be controlled.
 bool IsWindowsNT();

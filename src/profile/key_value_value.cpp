@@ -1,6 +1,7 @@
 // Text forms of KeyValueStore values: what Save writes and how Load recognises a value.
 #include "profile/key_value_value.h"
 
+#include "platform/platform.h"
 #include "util/ascii_case.h"
 
 #include <charconv>
@@ -131,11 +132,7 @@ std::optional<int64_t> ParseDecimal(const std::string& text, int64_t low, int64_
 std::string FormatStoreDateTime(DateTime time) {
     std::time_t t = std::chrono::system_clock::to_time_t(time);
     std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
+    platform::ToLocalTime(t, tm);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);

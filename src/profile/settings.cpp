@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "platform/system_places.h"
 #include "profile/stored_password.h"
 
 namespace tarvelo {
@@ -21,16 +22,6 @@ std::string EnvironmentValue(const char* name) {
     return value ? value : "";
 }
 
-// The first of the candidate programs that exists, else the first candidate.
-std::string InstalledProgram(std::initializer_list<const char*> candidates) {
-    for (const char* candidate : candidates) {
-        if (platform::FileExists(candidate)) {
-            return candidate;
-        }
-    }
-    return *candidates.begin();
-}
-
 std::string FullPath(const std::string& path) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(path, ec);
@@ -41,35 +32,16 @@ std::string FullPath(const std::string& path) {
 
 Settings DefaultSettings() {
     Settings settings;
-#ifdef _WIN32
-    settings.WinRARPath = "C:\\Program Files\\WinRAR\\WinRAR.exe";
-    settings.SevenZipPath = "C:\\Program Files\\7-Zip\\7z.exe";
-    settings.WinZipPath = "C:\\Program Files\\WinZip\\WZZIP.exe";
-#else
-    settings.WinRARPath = InstalledProgram({"/usr/bin/rar", "/usr/local/bin/rar"});
-    settings.SevenZipPath = InstalledProgram({"/usr/bin/7z", "/usr/bin/7zz"});
-    // There is no WinZip command-line tool for Linux; a run reports the missing program.
-    settings.WinZipPath = "/usr/bin/wzzip";
-#endif
+    settings.WinRARPath = platform::DefaultArchiverPath(platform::ArchiverProgram::WinRAR);
+    settings.SevenZipPath = platform::DefaultArchiverPath(platform::ArchiverProgram::SevenZip);
+    settings.WinZipPath = platform::DefaultArchiverPath(platform::ArchiverProgram::WinZip);
     settings.LogFolder = DefaultLogFolder();
     settings.LastUpdateCheck = std::chrono::system_clock::now();
     return settings;
 }
 
 std::string DefaultLogFolder() {
-#ifdef _WIN32
-    return platform::ProgramFolder();
-#else
-    // A relative XDG_STATE_HOME is ignored, as the XDG base directory rules require.
-    std::string state = EnvironmentValue("XDG_STATE_HOME");
-    if (state.empty() || state[0] != '/') {
-        state = EnvironmentValue("HOME") + "/.local/state";
-    }
-    if (state.back() != '/') {
-        state += '/';
-    }
-    return state + "tarvelo/";
-#endif
+    return platform::ApplicationStateFolder("tarvelo");
 }
 
 bool UpdateCheckDue(const Settings& settings, DateTime now) {
@@ -100,11 +72,7 @@ std::string SettingsFile::LocateFile(const std::string& explicitPath) {
     if (!fromEnvironment.empty()) {
         return fromEnvironment;
     }
-    std::string config = EnvironmentValue("XDG_CONFIG_HOME");
-    if (config.empty()) {
-        config = EnvironmentValue("HOME") + "/.config";
-    }
-    return config + "/tarvelo/" + kFileName;
+    return platform::ApplicationConfigFolder("tarvelo") + kFileName;
 }
 
 bool SettingsFile::Load(const std::string& path) {

@@ -96,7 +96,7 @@ inline constexpr size_t kProfileMRUMax = 10;
 void AddToProfileMRU(std::vector<std::string>& mru, const std::string& path);
 
 // The missing-key values on this machine: archiver paths point at the installed programs
-// (/usr/bin/7zz or /usr/bin/7z, a rar on PATH), LogFolder at DefaultLogFolder().
+// (platform::DefaultArchiverPath), LogFolder at DefaultLogFolder().
 Settings DefaultSettings();
 
 // Where run logs go when LogFolder is not set, and where the single log of SaveLogs=False goes:

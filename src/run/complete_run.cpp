@@ -1,6 +1,4 @@
 // RunDriver, the completion: summary, sound, log e-mail, log file, program start.
-#include <unistd.h>
-
 #include "platform/platform.h"
 #include "run/run_driver.h"
 #include "run/run_texts.h"
@@ -9,21 +7,6 @@
 #include "util/text_format.h"
 
 namespace tarvelo::run {
-
-namespace {
-
-std::string QuoteArgument(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-}  // namespace
 
 void RunDriver::CompleteRun() {
     if (state_.CompletionDone) {
@@ -125,19 +108,9 @@ void RunDriver::StartProgramAfterRun() {
         return;
     }
     // "Open" the file: a program is started, any other file is handed to the desktop's opener.
-    // The run neither waits for it nor checks its result; setsid detaches it from this process.
-    std::string commandLine;
-    if (access(program.c_str(), X_OK) == 0 && platform::FileExists(program)) {
-        commandLine = QuoteArgument(program);
-    } else {
-        commandLine = "xdg-open " + QuoteArgument(program);
-    }
-    if (!profile_.Options.ExecuteAfterCompleteParameters.empty()) {
-        commandLine += " " + profile_.Options.ExecuteAfterCompleteParameters;
-    }
-    platform::ProcessOptions options;
-    options.commandLine = "setsid -f " + commandLine;
-    const platform::ProcessResult result = platform::RunProcess(options);
+    // The run neither waits for it nor checks its result.
+    const platform::ProcessResult result =
+        platform::OpenDetached(program, profile_.Options.ExecuteAfterCompleteParameters);
     if (!result.started) {
         log_.LogLine("[Warning] Unable to start " + program + " (" + result.errorText + ")");
     }

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
 #include "run/archiver_command_line.h"
+#include "run/external_archiver_setting.h"
 #include "run/process_runner.h"
 #include "run/run_driver.h"
 #include "run/run_texts.h"

@@ -2,12 +2,11 @@
 // creating or changing anything.
 #include "run/preflight_check.h"
 
-#include <unistd.h>
-
 #include <ctime>
 
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
+#include "run/external_archiver_setting.h"
 #include "run/run_texts.h"
 #include "run/source_emptying.h"
 #include "util/date_time.h"
@@ -28,7 +27,7 @@ bool CanWriteInto(const std::string& folder) {
         path = slash == std::string::npos || slash == 0 ? (slash == 0 ? "/" : "")
                                                         : path.substr(0, slash);
     }
-    return !path.empty() && access(path.c_str(), W_OK | X_OK) == 0;
+    return platform::CanWriteInFolder(path);
 }
 
 void CheckMail(bool enabled, const std::string& address, const Settings& settings,
@@ -87,7 +86,7 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
             ++active;
             if (!platform::FolderExists(entry.Folder)) {
                 problems.push_back("Source folder does not exist: \"" + entry.Folder + "\"");
-            } else if (access(entry.Folder.c_str(), R_OK | X_OK) != 0) {
+            } else if (!platform::CanReadFolder(entry.Folder)) {
                 problems.push_back("Source folder cannot be read: \"" + entry.Folder + "\"");
             }
         }

@@ -27,7 +27,7 @@ LogColour LogColourFor(const std::string& message) {
 
 std::string LogTimeText(std::time_t when) {
     std::tm local{};
-    localtime_r(&when, &local);
+    platform::ToLocalTime(when, local);
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
                   local.tm_sec);

@@ -4,6 +4,7 @@
 #include "profile/file_name_rules.h"
 #include "run/archiver_command_line.h"
 #include "run/clear_files_step.h"
+#include "run/external_archiver_setting.h"
 #include "run/run_driver.h"
 #include "run/run_questions.h"
 #include "run/run_texts.h"

@@ -1,6 +1,7 @@
-// Texts and settings the run shares between its phases and the pre-flight check.
+// Texts the run shares between its phases and the pre-flight check.
 #include "run/run_texts.h"
 
+#include "platform/platform.h"
 #include "util/ascii_case.h"
 
 #include <cstdio>
@@ -9,40 +10,6 @@
 namespace tarvelo::run {
 
 using util::AsciiLower;
-
-ExternalArchiverSetting ExternalArchiverFor(const ProfileOptions& options,
-                                            const Settings& settings) {
-    ExternalArchiverSetting a;
-    switch (options.ArchiveFormat) {
-        case kFormatWinRAR:
-            a = {true,
-                 settings.WinRARPath,
-                 settings.WinRARParameters,
-                 AsciiLower(settings.WinRARFormat),
-                 "WinRAR options not configured, check preferences.",
-                 "WinRAR executable not found. check preferences."};
-            break;
-        case kFormatSevenZip:
-            a = {true,
-                 settings.SevenZipPath,
-                 settings.SevenZipParameters,
-                 AsciiLower(settings.SevenZipFormat),
-                 "7-ZIP options not configured, check preferences.",
-                 "7-ZIP executable not found, check preferences."};
-            break;
-        case kFormatWinZip:
-            a = {true,
-                 settings.WinZipPath,
-                 settings.WinZipParameters,
-                 AsciiLower(settings.WinZipFormat),
-                 "WinZip options not configured, check preferences.",
-                 "WinZip executable not found. Check preferences."};
-            break;
-        default:
-            break;
-    }
-    return a;
-}
 
 std::string ReplaceDateToken(const std::string& text, const std::string& stamp) {
     const std::string token = "%date%";
@@ -61,7 +28,7 @@ std::string ReplaceDateToken(const std::string& text, const std::string& stamp) 
 
 std::string DefaultDateTimeText(std::time_t when) {
     std::tm local{};
-    localtime_r(&when, &local);
+    platform::ToLocalTime(when, local);
     char buffer[80];  // room for any int the fields could hold, so nothing is cut
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -1,10 +1,8 @@
-// Texts and settings the run shares between its phases and the pre-flight check.
+// Texts the run shares between its phases and the pre-flight check.
 #pragma once
 
+#include <ctime>
 #include <string>
-
-#include "profile/profile_options.h"
-#include "profile/settings.h"
 
 namespace tarvelo::run {
 
@@ -21,19 +19,6 @@ inline constexpr const char* kFTPPasswordNotStoredMessage =
 inline constexpr const char* kSMTPPasswordNotStoredMessage =
     "The SMTP password (SMTPPassword) of the settings is not in the stored form; replace it with "
     "what \"tarvelo-run --obscure-password -\" prints for it";
-
-// The selected external archiver's settings and the messages of its checks.
-struct ExternalArchiverSetting {
-    bool external = false;
-    std::string path;
-    std::string parameters;
-    std::string format;  // file extension, lower-cased
-    const char* notConfiguredMessage = "";
-    const char* notFoundMessage = "";
-};
-
-ExternalArchiverSetting ExternalArchiverFor(const ProfileOptions& options,
-                                            const Settings& settings);
 
 // Replaces every "%date%" (any letter case) by `stamp`.
 std::string ReplaceDateToken(const std::string& text, const std::string& stamp);

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "run/archiver_command_line.h"
+#include "run/external_archiver_setting.h"
 #include "run/run_driver.h"
 #include "run/run_questions.h"
 #include "run/run_texts.h"

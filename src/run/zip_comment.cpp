@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace tarvelo::run {
 
 namespace {
@@ -28,7 +30,7 @@ constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 std::string FormatCommentTime(std::time_t when) {
     std::tm local{};
-    localtime_r(&when, &local);
+    platform::ToLocalTime(when, local);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02d %s %04d %02d:%02d:%02d", local.tm_mday,
                   kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min,

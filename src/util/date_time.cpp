@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include "platform/platform.h"
 #include "util/ascii_case.h"
 
 namespace tarvelo::util {
@@ -104,7 +105,7 @@ DateTime Now() {
 DateTime FromUnixTime(int64_t seconds) {
     time_t value = static_cast<time_t>(seconds);
     tm local{};
-    localtime_r(&value, &local);
+    platform::ToLocalTime(value, local);
     DateTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zip/byte_io.h"
-#include "zip/lfn_file_stream.h"
+#include "zip/zip_stream.h"
 #include "zip/zip_types.h"
 
 namespace tarvelo::zip {

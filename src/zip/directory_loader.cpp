@@ -8,8 +8,8 @@
 #include "zip/byte_io.h"
 #include "zip/data_descriptor.h"
 #include "zip/dos_time.h"
-#include "zip/lfn_file_stream.h"
 #include "zip/zip_names.h"
+#include "zip/zip_stream.h"
 
 namespace tarvelo::zip {
 

@@ -3,12 +3,14 @@
 
 #include <ctime>
 
+#include "platform/platform.h"
+
 namespace tarvelo::zip {
 
 uint32_t UnixToDosDateTime(int64_t unixSeconds) {
     time_t t = static_cast<time_t>(unixSeconds);
     struct tm lt {};
-    if (localtime_r(&t, &lt) == nullptr || lt.tm_year < 80) {
+    if (!platform::ToLocalTime(t, lt) || lt.tm_year < 80) {
         return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
     }
     if (lt.tm_year > 80 + 127) {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "zip/byte_io.h"
-#include "zip/lfn_file_stream.h"
 #include "zip/zip_header_info.h"
+#include "zip/zip_stream.h"
 
 namespace tarvelo::zip {
 

@@ -9,9 +9,9 @@
 #include "zip/decode_implode.h"
 #include "zip/decode_reduce.h"
 #include "zip/decode_shrink.h"
-#include "zip/lfn_file_stream.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
+#include "zip/zip_stream.h"
 
 namespace tarvelo::zip {
 

@@ -1,30 +1,13 @@
-// The buffered file stream over a POSIX file descriptor.
+// The buffered file stream over the system's file handle.
 #include "zip/lfn_file_stream.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
-
-bool TZipStream::ReadFully(void* data, size_t size) {
-    auto* p = static_cast<unsigned char*>(data);
-    while (size > 0) {
-        size_t n = Read(p, size);
-        if (n == 0)
-            return false;
-        p += n;
-        size -= n;
-    }
-    return true;
-}
 
 TLFNFileStream::TLFNFileStream(size_t bufferSize) : buffer_(bufferSize) {}
 
@@ -34,37 +17,20 @@ TLFNFileStream::~TLFNFileStream() {
 
 bool TLFNFileStream::Open(const std::string& path, Mode mode) {
     Abandon();
-    int flags = O_CLOEXEC;
+    platform::FileHandle::Mode how = platform::FileHandle::Mode::Read;
     switch (mode) {
         case Mode::Read:
-            // Never wait for a writer: a named pipe put where a file was must not block.
-            flags |= O_RDONLY | O_NONBLOCK;
+            how = platform::FileHandle::Mode::Read;
             break;
         case Mode::Create:
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            how = platform::FileHandle::Mode::Create;
             break;
         case Mode::ReadWrite:
-            flags |= O_RDWR;
+            how = platform::FileHandle::Mode::ReadWrite;
             break;
     }
-    int fd;
-    do {
-        fd = platform::OpenPath(path, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (!file_.Open(path, how))
         return false;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    if (mode == Mode::Read && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;  // only regular files are read: a pipe or device may never end
-        return false;
-    }
-    fd_ = fd;
     path_ = path;
     position_ = 0;
     readPos_ = readEnd_ = writeLen_ = 0;
@@ -73,7 +39,7 @@ bool TLFNFileStream::Open(const std::string& path, Mode mode) {
 }
 
 size_t TLFNFileStream::Read(void* data, size_t size) {
-    if (fd_ < 0 || size == 0)
+    if (!file_.IsOpen() || size == 0)
         return 0;
     FlushWriteBuffer();
     auto* out = static_cast<unsigned char*>(data);
@@ -90,10 +56,7 @@ size_t TLFNFileStream::Read(void* data, size_t size) {
         bool direct = size - done >= buffer_.size();
         unsigned char* target = direct ? out + done : buffer_.data();
         size_t want = direct ? size - done : buffer_.size();
-        ssize_t n;
-        do {
-            n = ::read(fd_, target, want);
-        } while (n < 0 && errno == EINTR);
+        const int64_t n = file_.Read(target, want);
         if (n < 0)
             failed_ = true;
         if (n <= 0)
@@ -110,17 +73,9 @@ size_t TLFNFileStream::Read(void* data, size_t size) {
 }
 
 void TLFNFileStream::WriteRaw(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed_ = true;
-            throw ENotEnoughRoom();
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
+    if (!file_.WriteAll(data, size)) {
+        failed_ = true;
+        throw ENotEnoughRoom();
     }
 }
 
@@ -135,13 +90,13 @@ void TLFNFileStream::FlushWriteBuffer() {
 void TLFNFileStream::DropReadBuffer() {
     if (readPos_ < readEnd_) {
         // The OS position is ahead of ours by the unread bytes.
-        ::lseek(fd_, static_cast<off_t>(position_), SEEK_SET);
+        file_.Seek(position_);
     }
     readPos_ = readEnd_ = 0;
 }
 
 void TLFNFileStream::Write(const void* data, size_t size) {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         throw ENotEnoughRoom();
     DropReadBuffer();
     if (writeLen_ + size <= buffer_.size()) {
@@ -160,43 +115,39 @@ void TLFNFileStream::Write(const void* data, size_t size) {
 }
 
 void TLFNFileStream::Seek(uint64_t position) {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return;
     FlushWriteBuffer();
     readPos_ = readEnd_ = 0;
-    ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+    file_.Seek(position);
     position_ = position;
 }
 
 uint64_t TLFNFileStream::Size() {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return 0;
     FlushWriteBuffer();
-    struct stat st {};
-    if (fstat(fd_, &st) != 0)
-        return 0;
-    return static_cast<uint64_t>(st.st_size);
+    const int64_t size = file_.Size();
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
 int64_t TLFNFileStream::ModificationTime() const {
-    struct stat st {};
-    if (fd_ < 0 || fstat(fd_, &st) != 0)
-        return 0;
-    return static_cast<int64_t>(st.st_mtime);
+    return file_.ModificationTime();
 }
 
 void TLFNFileStream::Flush(bool toDisk) {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return;
     FlushWriteBuffer();
-    if (toDisk && ::fsync(fd_) != 0 && errno != EINVAL) {
+    // EINVAL: a file of a kind that cannot be synced, nothing to put on disk.
+    if (toDisk && !file_.Sync() && errno != EINVAL) {
         failed_ = true;
         throw ENotEnoughRoom();
     }
 }
 
 void TLFNFileStream::Close(bool sync) {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return;
     try {
         Flush(sync);
@@ -204,16 +155,12 @@ void TLFNFileStream::Close(bool sync) {
         Abandon();
         throw;
     }
-    int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0 && errno != EINTR)
+    if (!file_.Close())
         throw ENotEnoughRoom();
 }
 
 void TLFNFileStream::Abandon() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     readPos_ = readEnd_ = writeLen_ = 0;
 }
 

@@ -1,4 +1,4 @@
-// Byte streams of the ZIP engine: the abstract TZipStream and the buffered file stream.
+// TLFNFileStream: the ZIP engine's buffered file stream.
 #pragma once
 
 #include <cstddef>
@@ -6,25 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
+#include "zip/zip_stream.h"
+
 namespace tarvelo::zip {
-
-// What the encoders and the writer write to and read from; an archive part, a temporary file or
-// (later) a memory block sit behind it.
-class TZipStream {
-  public:
-    virtual ~TZipStream() = default;
-    // Reads up to `size` bytes; returns the count, 0 at the end or after a read error.
-    virtual size_t Read(void* data, size_t size) = 0;
-    // Writes all bytes or raises ENotEnoughRoom.
-    virtual void Write(const void* data, size_t size) = 0;
-    virtual uint64_t Position() const = 0;
-    virtual void Seek(uint64_t position) = 0;
-    virtual uint64_t Size() = 0;
-
-    void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
-    // Reads exactly `size` bytes; false when fewer were available.
-    bool ReadFully(void* data, size_t size);
-};
 
 // A file behind a read/write buffer (8,192 bytes by default). Write failures (disk full, file
 // size limit, I/O errors) raise ENotEnoughRoom; read errors end the data and set failed().
@@ -43,7 +28,7 @@ class TLFNFileStream : public TZipStream {
 
     // Opens the file; false (errno set) when it cannot be opened.
     bool Open(const std::string& path, Mode mode);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     const std::string& path() const { return path_; }
     bool failed() const { return failed_; }
 
@@ -70,7 +55,7 @@ class TLFNFileStream : public TZipStream {
     void DropReadBuffer();
     void WriteRaw(const void* data, size_t size);
 
-    int fd_ = -1;
+    platform::FileHandle file_;
     std::string path_;
     std::vector<unsigned char> buffer_;
     size_t readPos_ = 0;   // next unread byte in buffer_ (read mode)

@@ -1,14 +1,11 @@
 // Extracted files: temporary file, folder creation without following links, final rename.
 #include "zip/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -28,18 +25,18 @@ std::string ParentOf(const std::string& path) {
 
 TOutputFile::Existing TOutputFile::Inspect(const std::string& path, int64_t* mtime,
                                            bool* readOnly) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0)
+    const std::optional<platform::FileInfo> info = platform::GetLinkInfo(path);
+    if (!info)
         return Existing::None;
     if (mtime != nullptr)
-        *mtime = st.st_mtime;
+        *mtime = info->mtime;
     if (readOnly != nullptr)
-        *readOnly = (st.st_mode & S_IWUSR) == 0;
-    if (S_ISLNK(st.st_mode))
+        *readOnly = (info->attributes & platform::faReadOnly) != 0;
+    if (info->symlink)
         return Existing::Link;
-    if (S_ISDIR(st.st_mode))
+    if (info->IsDirectory())
         return Existing::Folder;
-    if (S_ISREG(st.st_mode))
+    if (!info->IsSpecial())
         return Existing::File;
     return Existing::Other;
 }
@@ -59,7 +56,7 @@ bool TOutputFile::MakeFolders(const std::string& root, const std::string& relati
             case Existing::Folder:
                 continue;
             case Existing::None:
-                if (mkdir(path.c_str(), 0777) == 0 || Inspect(path) == Existing::Folder)
+                if (platform::CreateFolder(path) || Inspect(path) == Existing::Folder)
                     continue;
                 error = "cannot create folder " + path;
                 return false;
@@ -80,23 +77,20 @@ bool TOutputFile::Create(const std::string& finalPath, uint64_t size) {
     std::string folder = ParentOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
-        std::snprintf(name, sizeof name, "/.ZRX%ld.%u", static_cast<long>(getpid()),
-                      counter.fetch_add(1));
+        std::snprintf(name, sizeof name, "/.ZRX%lld.%u",
+                      static_cast<long long>(platform::CurrentProcessId()), counter.fetch_add(1));
         std::string candidate = folder + name;
-        int fd =
-            open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        if (!file_.Open(candidate, platform::FileHandle::Mode::CreateNew)) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        fd_ = fd;
         tempPath_ = candidate;
         finalPath_ = finalPath;
         written_ = 0;
         // The final size up front, as a sparse file; only a hint, so a size the file system
         // refuses (a hostile header) is no reason to fail here.
-        if (size > 0 && ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        if (size > 0 && !file_.Truncate(size)) {
             errno = 0;
         }
         return true;
@@ -106,55 +100,44 @@ bool TOutputFile::Create(const std::string& finalPath, uint64_t size) {
 }
 
 void TOutputFile::Write(const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw ECantWriteUCF();
-        data += n;
-        size -= static_cast<size_t>(n);
-        written_ += static_cast<uint64_t>(n);
-    }
+    if (!file_.WriteAll(data, size))
+        throw ECantWriteUCF();
+    written_ += size;
 }
 
 void TOutputFile::Rewind() {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return;
-    if (lseek(fd_, 0, SEEK_SET) != 0)
+    if (!file_.Seek(0))
         throw ECantWriteUCF();
     written_ = 0;
 }
 
 bool TOutputFile::Close(bool sync) {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return false;
     // Cut what the size set in advance left over (a shorter entry never gets here).
-    bool ok = ftruncate(fd_, static_cast<off_t>(written_)) == 0;
-    if (sync && fsync(fd_) != 0)
+    bool ok = file_.Truncate(written_);
+    if (sync && !file_.Sync())
         ok = false;
-    if (::close(fd_) != 0)
+    if (!file_.Close())
         ok = false;
-    fd_ = -1;
     return ok;
 }
 
 bool TOutputFile::Place() {
     if (tempPath_.empty())
         return false;
-    if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+    if (!platform::RenameReplace(tempPath_, finalPath_))
         return false;
     tempPath_.clear();
     return true;
 }
 
 void TOutputFile::Discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    file_.Close();
     if (!tempPath_.empty()) {
-        unlink(tempPath_.c_str());
+        platform::DeleteTempFile(tempPath_);
         tempPath_.clear();
     }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_handle.h"
+
 namespace tarvelo::zip {
 
 class TOutputFile {
@@ -44,7 +46,7 @@ class TOutputFile {
     void Discard();
 
   private:
-    int fd_ = -1;
+    platform::FileHandle file_;
     std::string tempPath_;
     std::string finalPath_;
     uint64_t written_ = 0;

@@ -4,11 +4,11 @@
 #include <unordered_map>
 
 #include "zip/byte_io.h"
-#include "zip/lfn_file_stream.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_mask.h"
 #include "zip/zip_reader.h"
+#include "zip/zip_stream.h"
 
 namespace tarvelo::zip {
 

@@ -1,6 +1,4 @@
 // TZipReader::UnZip: extraction of the selected entries into DestDir, confined to it.
-#include <sys/stat.h>
-
 #include "platform/platform.h"
 #include "zip/dos_time.h"
 #include "zip/extract_path.h"
@@ -14,6 +12,10 @@ namespace tarvelo::zip {
 namespace {
 
 constexpr unsigned kHostUnix = 3;
+// The file type in a UNIX entry's mode (high 16 bits of the external attributes), as UNIX
+// archivers store st_mode.
+constexpr uint32_t kUnixFileType = 0170000;
+constexpr uint32_t kUnixRegularFile = 0100000;
 
 class TExtractTarget : public TUnzipTarget {
   public:
@@ -138,9 +140,9 @@ class TExtractTarget : public TUnzipTarget {
 
     void ApplyAttributes(const TZipHeaderInfo& entry, const std::string& path) {
         uint32_t mode = entry.ExternalAttributes >> 16;
-        if ((entry.VersionMadeBy >> 8) == kHostUnix && S_ISREG(mode)) {
+        if ((entry.VersionMadeBy >> 8) == kHostUnix && (mode & kUnixFileType) == kUnixRegularFile) {
             // Permission bits only: no set-user or set-group bits from an archive.
-            chmod(path.c_str(), mode & 0777);
+            platform::SetPermissionBits(path, mode & 0777);
             return;
         }
         platform::SetFileAttributes(

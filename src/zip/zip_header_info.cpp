@@ -2,8 +2,8 @@
 #include "zip/zip_header_info.h"
 
 #include "zip/byte_io.h"
-#include "zip/lfn_file_stream.h"
 #include "zip/zip_names.h"
+#include "zip/zip_stream.h"
 
 namespace tarvelo::zip {
 

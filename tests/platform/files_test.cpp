@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -88,6 +90,99 @@ TEST_F(FilesTest, DeleteFileRefusesReadOnlyFilesAndFolders) {
     EXPECT_TRUE(RemoveFolder(tmp / "dir"));
     EXPECT_FALSE(FolderExists(tmp / "dir"));
     EXPECT_FALSE(RemoveFolder(tmp.path())) << "not empty";
+}
+
+TEST_F(FilesTest, TempFilesAreDeletedEvenWhenReadOnly) {
+    WriteFile(tmp / "temp", "x");
+    ASSERT_TRUE(SetFileAttributes(tmp / "temp", faReadOnly));
+    EXPECT_TRUE(DeleteTempFile(tmp / "temp"));
+    EXPECT_FALSE(FileExists(tmp / "temp"));
+    EXPECT_FALSE(DeleteTempFile(tmp / "temp"));
+    EXPECT_FALSE(DeleteTempFile(""));
+}
+
+TEST_F(FilesTest, LinkInfoDescribesThePathItself) {
+    WriteFile(tmp / "file", "12345");
+    ASSERT_EQ(0, chmod((tmp / "file").c_str(), 0444));
+    ASSERT_TRUE(CreateFolder(tmp / "dir"));
+    ASSERT_EQ(0, symlink((tmp / "dir").c_str(), (tmp / "link").c_str()));
+    ASSERT_EQ(0, mkfifo((tmp / "pipe").c_str(), 0600));
+
+    const auto file = GetLinkInfo(tmp / "file");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size, 5u);
+    EXPECT_NE(file->attributes & faReadOnly, 0u);
+    EXPECT_FALSE(file->symlink || file->IsDirectory() || file->IsSpecial());
+    const auto dir = GetLinkInfo(tmp / "dir");
+    ASSERT_TRUE(dir);
+    EXPECT_TRUE(dir->IsDirectory());
+    const auto link = GetLinkInfo(tmp / "link");
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->symlink) << "a link to a folder is the link, not the folder";
+    EXPECT_FALSE(link->IsDirectory());
+    const auto pipe = GetLinkInfo(tmp / "pipe");
+    ASSERT_TRUE(pipe);
+    EXPECT_TRUE(pipe->IsSpecial());
+    EXPECT_FALSE(GetLinkInfo(tmp / "missing"));
+}
+
+TEST_F(FilesTest, CreateFolderMakesOneLevelOnly) {
+    EXPECT_TRUE(CreateFolder(tmp / "one"));
+    EXPECT_TRUE(FolderExists(tmp / "one"));
+    errno = 0;
+    EXPECT_FALSE(CreateFolder(tmp / "one"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(CreateFolder(tmp / "two/three"));
+    EXPECT_FALSE(FolderExists(tmp / "two"));
+    EXPECT_FALSE(CreateFolder(""));
+}
+
+TEST_F(FilesTest, PermissionBitsAndExecutableFiles) {
+    WriteFile(tmp / "run me.sh", "#!/bin/sh\n");
+    EXPECT_FALSE(IsExecutableFile(tmp / "run me.sh"));
+    ASSERT_TRUE(SetPermissionBits(tmp / "run me.sh", 0104755));  // type and set-user bits go
+    struct stat st {};
+    ASSERT_EQ(0, stat((tmp / "run me.sh").c_str(), &st));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_TRUE(IsExecutableFile(tmp / "run me.sh"));
+    EXPECT_FALSE(IsExecutableFile(tmp.path())) << "a folder is no program";
+    EXPECT_FALSE(IsExecutableFile(tmp / "missing"));
+    EXPECT_FALSE(SetPermissionBits(tmp / "missing", 0644));
+}
+
+// What this user may do with a folder. Run as root (who may do anything), the checks drop to
+// "nobody" in a child process so that refusals are seen.
+TEST_F(FilesTest, FolderAccessAsTheUserSeesIt) {
+    ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
+    ASSERT_TRUE(CreateFolder(tmp / "open"));
+    ASSERT_TRUE(CreateFolder(tmp / "read only"));
+    ASSERT_TRUE(CreateFolder(tmp / "closed"));
+    ASSERT_EQ(0, chmod((tmp / "open").c_str(), 0777));
+    ASSERT_EQ(0, chmod((tmp / "read only").c_str(), 0555));
+    ASSERT_EQ(0, chmod((tmp / "closed").c_str(), 0000));
+    auto check = [this]() {
+        const bool expected = CanReadFolder(tmp / "open") && CanWriteInFolder(tmp / "open") &&
+                              CanReadFolder(tmp / "read only") &&
+                              !CanWriteInFolder(tmp / "read only") &&
+                              !CanReadFolder(tmp / "closed") && !CanWriteInFolder(tmp / "closed") &&
+                              !CanReadFolder(tmp / "missing") && !CanWriteInFolder("");
+        return expected ? 0 : 1;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(0, check());
+        return;
+    }
+    EXPECT_TRUE(CanReadFolder(tmp / "closed")) << "root may";
+    constexpr uid_t kNobody = 65534;
+    EXPECT_EXIT(
+        {
+            if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0) {
+                _exit(3);
+            }
+            _exit(check());
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgramFolderTest, IsTheFolderOfThisTestProgram) {

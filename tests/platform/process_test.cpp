@@ -1,8 +1,11 @@
 // Child processes and priority classes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <thread>
 
@@ -195,6 +198,42 @@ TEST(ThreadPriorityTest, ChangesOneThreadFromAnotherAndLeavesTheCallerAlone) {
     EXPECT_EQ(GetOwnPriority(), callerBefore);
     EXPECT_FALSE(SetThreadPriority(0, PriorityClass::Normal));
     EXPECT_FALSE(SetThreadPriority(caller, PriorityClass::Other));
+}
+
+// A program is started with its parameters and left running on its own: the call returns
+// before the program has finished.
+TEST_F(RunProcessFolderTest, OpenDetachedStartsAProgramWithoutWaiting) {
+    const std::string program = tmp / "after \"run\" ü.sh";
+    WriteFile(program, "#!/bin/sh\nsleep 1\nprintf '%s|' \"$@\" > \"$0.out\"\n");
+    ASSERT_EQ(0, chmod(program.c_str(), 0755));
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = OpenDetached(program, "one \"two words\"");
+    EXPECT_TRUE(result.started) << result.errorText;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+        << "the caller does not wait for the program";
+    for (int i = 0; i < 100 && !FileExists(program + ".out"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(test::ReadFile(program + ".out"), "one|two words|");
+}
+
+TEST(ClockTest, LocalTimeAndItsOffsetFromUtc) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    setenv("TZ", "XYZ-5:30", 1);  // POSIX form: 5 h 30 min ahead of UTC
+    tzset();
+    std::tm local{};
+    ASSERT_TRUE(ToLocalTime(0, local));
+    EXPECT_EQ(local.tm_year, 70);
+    EXPECT_EQ(local.tm_hour, 5);
+    EXPECT_EQ(local.tm_min, 30);
+    EXPECT_EQ(UtcOffsetMinutes(local), 330);
+    if (saved) {
+        setenv("TZ", previous.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(ClockTest, MillisecondClockAdvances) {

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/posix/deep_path.h"
 #include "platform/posix/stat_attributes.h"
 
-namespace tarvelo::platform {
+namespace tarvelo::platform::posix {
 
 namespace {
 
@@ -71,8 +71,6 @@ int OpenPath(const std::string& path, int flags, int mode) {
     return fd;
 }
 
-namespace posix {
-
 int StatPath(const std::string& path, struct stat& st, int atFlags) {
     if (path.size() < PATH_MAX) {
         return fstatat(AT_FDCWD, path.c_str(), &st, atFlags);
@@ -86,6 +84,4 @@ int StatPath(const std::string& path, struct stat& st, int atFlags) {
     return result;
 }
 
-}  // namespace posix
-
-}  // namespace tarvelo::platform
+}  // namespace tarvelo::platform::posix

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/deep_path.h"
 #include "platform/posix/stat_attributes.h"
 
 namespace tarvelo::platform {
@@ -78,6 +79,16 @@ std::optional<FileInfo> GetFileInfo(const std::string& path) {
     return MakeInfo(path, posix::BaseName(path), st);
 }
 
+std::optional<FileInfo> GetLinkInfo(const std::string& path) {
+    struct stat st;
+    if (path.empty() || posix::StatPath(path, st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    FileInfo info = MakeInfo(path, posix::BaseName(path), st, false);
+    info.symlink = S_ISLNK(st.st_mode);
+    return info;
+}
+
 bool ListDirectory(const std::string& folder, uint32_t attributeMask,
                    std::vector<FileInfo>& items) {
     return ListDirectory(folder, attributeMask, items, true);
@@ -89,7 +100,7 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
     if (folder.empty()) {
         return false;
     }
-    const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = posix::OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }

@@ -247,6 +247,30 @@ bool DeleteFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
+bool DeleteTempFile(const std::string& path) {
+    return !path.empty() && unlink(path.c_str()) == 0;
+}
+
+bool CreateFolder(const std::string& path) {
+    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+bool SetPermissionBits(const std::string& path, uint32_t bits) {
+    return chmod(path.c_str(), static_cast<mode_t>(bits & 0777)) == 0;
+}
+
+bool CanReadFolder(const std::string& path) {
+    return !path.empty() && access(path.c_str(), R_OK | X_OK) == 0;
+}
+
+bool CanWriteInFolder(const std::string& path) {
+    return !path.empty() && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    return !path.empty() && access(path.c_str(), X_OK) == 0 && FileExists(path);
+}
+
 bool RemoveFolder(const std::string& path) {
     return !path.empty() && rmdir(path.c_str()) == 0;
 }

@@ -247,4 +247,23 @@ ProcessResult RunProcess(const ProcessOptions& options, const std::function<bool
     return result;
 }
 
+ProcessResult OpenDetached(const std::string& target, const std::string& parameters) {
+    // setsid -f starts it in a session of its own and returns at once: it neither waits for
+    // this process nor ends with it.
+    ProcessOptions options;
+    options.arguments = {"setsid", "-f"};
+    if (!IsExecutableFile(target)) {
+        options.arguments.push_back("xdg-open");
+    }
+    options.arguments.push_back(target);
+    for (std::string& argument : SplitCommandLine(parameters)) {
+        options.arguments.push_back(std::move(argument));
+    }
+    return RunProcess(options);
+}
+
+int64_t CurrentProcessId() {
+    return static_cast<int64_t>(getpid());
+}
+
 }  // namespace tarvelo::platform

@@ -1,0 +1,54 @@
+// FileHandle: an open file of the operating system, read and written by the byte, closed when
+// it goes. What the ZIP engine's streams and extracted files sit on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvelo::platform {
+
+class FileHandle {
+  public:
+    enum class Mode {
+        Read,       // an existing regular file, read only; never waits for a writer
+        Create,     // created or truncated, read and write
+        ReadWrite,  // an existing file, read and write
+        CreateNew,  // a new file only (EEXIST otherwise), never through a symbolic link
+    };
+
+    FileHandle() = default;
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    // Opens `path`, also past the system's path length limit. False (errno set) when it cannot
+    // be opened: EISDIR for a folder, EINVAL when Read meets anything but a regular file (a
+    // pipe or device may never end). An open handle is closed first.
+    bool Open(const std::string& path, Mode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Reads up to `size` bytes: the count, 0 at the end, -1 (errno set) on an error.
+    int64_t Read(void* data, size_t size);
+    // Writes all `size` bytes; false (errno set) when the system takes fewer.
+    bool WriteAll(const void* data, size_t size);
+    // Moves the file position to `position` bytes from the start.
+    bool Seek(uint64_t position);
+    // Cuts or extends the file to `size` bytes (extending makes a sparse file where it can).
+    bool Truncate(uint64_t size);
+    // Asks the system to put the file's data on disk; false (errno set) when it fails. EINVAL
+    // means the file is of a kind that cannot be synced.
+    bool Sync();
+    // The file's size, or -1 (errno set).
+    int64_t Size() const;
+    // Modification time, seconds since the epoch (UTC); 0 when unknown.
+    int64_t ModificationTime() const;
+    // Closes the file; false (errno set) when the system reported an error on closing (the
+    // handle is closed either way). True when nothing was open.
+    bool Close();
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace tarvelo::platform

@@ -1,0 +1,109 @@
+// FileHandle over a POSIX file descriptor.
+#include "platform/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/deep_path.h"
+
+namespace tarvelo::platform {
+
+bool FileHandle::Open(const std::string& path, Mode mode) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case Mode::Read:
+            // Never wait for a writer: a named pipe put where a file was must not block.
+            flags |= O_RDONLY | O_NONBLOCK;
+            break;
+        case Mode::Create:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+        case Mode::ReadWrite:
+            flags |= O_RDWR;
+            break;
+        case Mode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+            break;
+    }
+    int fd;
+    do {
+        fd = posix::OpenPath(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if ((known && S_ISDIR(st.st_mode)) || (mode == Mode::Read && !(known && S_ISREG(st.st_mode)))) {
+        ::close(fd);
+        errno = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+int64_t FileHandle::Read(void* data, size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool FileHandle::WriteAll(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool FileHandle::Seek(uint64_t position) {
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+bool FileHandle::Truncate(uint64_t size) {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool FileHandle::Sync() {
+    return ::fsync(fd_) == 0;
+}
+
+int64_t FileHandle::Size() const {
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t FileHandle::ModificationTime() const {
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0)
+        return 0;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+bool FileHandle::Close() {
+    if (fd_ < 0)
+        return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    // After EINTR the descriptor is closed all the same (Linux); nothing was lost.
+    return rc == 0 || errno == EINTR;
+}
+
+}  // namespace tarvelo::platform
