@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "zip/entry_data.h"
+#include "zip/file_filter.h"
 #include "zip/stored_name.h"
 #include "zip/zip_reader.h"
 
@@ -128,14 +129,14 @@ class TZipWriter : public TZipReader {
     TStoredNameOptions NameOptions() const;
 
     // File selection.
+    TFileFilter SelectionFilter(const Run& run) const;
     void SelectFiles(Run& run);
-    void SelectPlainFile(Run& run, const std::string& item);
-    void SelectWildcard(Run& run, const std::string& spec);
-    bool IsExcluded(const std::string& path) const;
+    void SelectPattern(Run& run, const TFileFilter& filter, const std::string& pattern);
+    // Takes the file or reports why the filter leaves it out.
+    void Offer(Run& run, const TFileFilter& filter, const std::string& path,
+               const platform::FileInfo* info);
     // Reports an item that is neither a regular file nor a folder; true when `info` is one.
     bool PassOverSpecial(const std::string& path, const platform::FileInfo& info);
-
-    bool FreshenHasEntry(const std::string& path) const;
 
     // Writing.
     void LoadOldDirectory();
