@@ -21,12 +21,6 @@ class TArchiveOutput;
 
 struct TMultiZipInfo {
     TMultiMode MultiMode = TMultiMode::mmNone;  // only mmNone is written so far
-    int64_t BlockSize = 1457600;
-    int64_t FirstBlockSize = 0;
-    int64_t SaveOnFirstDisk = 0;
-    bool SaveZipInfoOnFirstDisk = false;
-    bool CheckDiskLabels = true;
-    bool WriteDiskLabels = true;
 };
 
 class TZipWriter : public TZipReader {
@@ -40,7 +34,6 @@ class TZipWriter : public TZipReader {
     bool Dispose = false;
     TZipAction ZipAction = TZipAction::zaUpdate;
     TMultiZipInfo MultiZipInfo;
-    bool Store83Names = false;  // no short names exist here: names are stored as they are
     std::string TempPath;
     bool SkipIfArchiveBitNotSet = false;
     bool ResetArchiveBitOnZip = false;
@@ -97,10 +90,6 @@ class TZipWriter : public TZipReader {
     std::function<void(TZipWriter& Sender, uint8_t* Buffer, size_t Length,
                        const std::string& Password)>
         OnEncrypt;
-    // Engine operations this system does not call; kept for completeness.
-    std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDeleteEntry;
-    std::function<void(TZipWriter& Sender, TZipStream*& Stream, std::string& NextFileName)>
-        OnGetNextStream;
 
     // ---- Operations ---------------------------------------------------------------------
     // Turns FilesList into entries of ZipName; returns the number of files compressed in this
