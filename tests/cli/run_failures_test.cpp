@@ -30,7 +30,7 @@ class RunFailuresTest : public TarveloRunTest {
     }
 };
 
-TEST_F(RunFailuresTest, AMissingSourceFolderIsAnErrorWithNoArchiveForEveryArchiver) {
+TEST_F(RunFailuresTest, AMissingOrUnreadableSourceFolderIsAnErrorWithNoArchiveForEveryArchiver) {
     // A stand-in archiver that would make an archive of nothing if it were started.
     const std::string standIn = tmp / "7z";
     WriteFile(standIn,
@@ -39,25 +39,43 @@ TEST_F(RunFailuresTest, AMissingSourceFolderIsAnErrorWithNoArchiveForEveryArchiv
     chmod(standIn.c_str(), 0755);
     WriteSettings({TextKey("7ZIPPath", standIn)});
     const std::string missing = tmp / "no such folder";
+    const std::string locked = tmp / "locked folder";
+    WriteFile(locked + "/secret.txt", "not readable by the user");
+    // Root may read anything: run as an ordinary user who cannot list "locked folder".
+    RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()));
+    chmod(locked.c_str(), 0);
+    SetCommandPrefix("setpriv --reuid=65534 --regid=65534 --clear-groups");
+    const struct {
+        std::string source, checkLine, runLine;
+    } sources[] = {
+        {missing, "Source folder does not exist: \"" + missing + "\"",
+         " [Error] Source folder \"" + missing + "\" does not exist\n"},
+        {locked, "Source folder cannot be read: \"" + locked + "\"",
+         " [Error] Unable to read folder " + locked + "/\n"},
+    };
     const struct {
         const char* format;
         const char* archive;
-    } cases[] = {{"ArchiveFormat=0", "out/d.zip"}, {"ArchiveFormat=2", "out/d.7z"}};
-    for (const auto& c : cases) {
-        const std::string profile = OneEntryProfile(missing, {c.format});
-        const RunOutput check = Run("--check " + ShellQuote(profile));
-        EXPECT_EQ(check.exitCode, 2) << c.format;
-        EXPECT_THAT(check.out, HasSubstr("Source folder does not exist: \"" + missing + "\""));
+    } archivers[] = {{"ArchiveFormat=0", "out/d.zip"}, {"ArchiveFormat=2", "out/d.7z"}};
+    for (const auto& source : sources) {
+        for (const auto& c : archivers) {
+            SCOPED_TRACE(source.source + " " + c.format);
+            const std::string profile = OneEntryProfile(source.source, {c.format});
+            const RunOutput check = Run("--check " + ShellQuote(profile));
+            EXPECT_EQ(check.exitCode, 2);
+            EXPECT_THAT(check.out, HasSubstr(source.checkLine));
 
-        const RunOutput run = Run(ShellQuote(profile));
-        EXPECT_EQ(run.exitCode, 1) << c.format << run.out;
-        EXPECT_THAT(run.out,
-                    HasSubstr(" [Error] Source folder \"" + missing + "\" does not exist\n"));
-        EXPECT_THAT(run.out, Not(HasSubstr("successfully")));
-        EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
-        EXPECT_FALSE(fs::exists(tmp / c.archive)) << c.format;
+            const RunOutput run = Run(ShellQuote(profile));
+            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+            EXPECT_THAT(run.out, HasSubstr(source.runLine));
+            EXPECT_THAT(run.out, Not(HasSubstr("successfully")));
+            EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+            EXPECT_FALSE(fs::exists(tmp / c.archive));
+        }
     }
+    chmod(locked.c_str(), 0755);
     EXPECT_FALSE(fs::exists(standIn + ".started"));
+    EXPECT_EQ(ReadFile(locked + "/secret.txt"), "not readable by the user");
 }
 
 TEST_F(RunFailuresTest, AnUnreadableSubFolderIsNamedCountedAndTheSourceIsNotEmptied) {
