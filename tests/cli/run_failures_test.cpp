@@ -81,22 +81,28 @@ TEST_F(RunFailuresTest, AMissingOrUnreadableSourceFolderIsAnErrorWithNoArchiveFo
 TEST_F(RunFailuresTest, AnUnreadableSubFolderIsNamedCountedAndTheSourceIsNotEmptied) {
     WriteFile(tmp / "data/a.txt", "readable");
     WriteFile(tmp / "data/locked/secret.txt", "not readable by the user");
+    WriteFile(tmp / "data/listed only/secret.txt", "listed but not searchable");
     WriteSettings();
     const std::string profile =
         OneEntryProfile(tmp / "data", {"ArchiveFormat=0", "EmptyFolders=True"});
     // Root may read anything: run as an ordinary user who can read all but "locked".
     RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()));
     chmod((tmp / "data/locked").c_str(), 0);
+    chmod((tmp / "data/listed only").c_str(), 0444);
     SetCommandPrefix("setpriv --reuid=65534 --regid=65534 --clear-groups");
     const RunOutput run = Run(ShellQuote(profile));
     chmod((tmp / "data/locked").c_str(), 0755);
+    chmod((tmp / "data/listed only").c_str(), 0755);
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_THAT(run.out, HasSubstr(" [Error] Unable to read folder " + tmp / "data/locked/\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr(" [Error] Unable to read folder " + tmp / "data/listed only/\n"));
     // What was readable is archived; nothing of the source is deleted, since the archive is
     // short of the locked folder.
     EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
     EXPECT_EQ(ReadFile(tmp / "data/a.txt"), "readable");
     EXPECT_EQ(ReadFile(tmp / "data/locked/secret.txt"), "not readable by the user");
+    EXPECT_EQ(ReadFile(tmp / "data/listed only/secret.txt"), "listed but not searchable");
 }
 
 TEST_F(RunFailuresTest, ServicesThatCannotBeStoppedMakeTheRunEndWithErrors) {
