@@ -1,0 +1,74 @@
+// TFileFilter: exclusions, attributes, special files, the archive itself, freshening and dates.
+#include "zip/file_filter.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "zip/dos_time.h"
+#include "zip/zip_mask.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+constexpr char D = kNativeDelimiter;
+
+std::string NameOf(const std::string& path) {
+    const size_t cut = path.rfind(D);
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+bool TFileFilter::IsExcluded(const std::string& path) const {
+    for (const std::string& mask : ExcludeList) {
+        if (mask.empty())
+            continue;
+        const std::string& subject = mask.find(D) != std::string::npos ? path : NameOf(path);
+        if (MatchMask(mask, subject))
+            return true;
+    }
+    return false;
+}
+
+bool TFileFilter::IsTheArchive(const std::string& path) const {
+    // Names first: resolving paths costs system calls, and only a name match can be the archive.
+    if (ArchivePath.empty() || NameOf(path) != NameOf(ArchivePath))
+        return false;
+    if (archiveReal_.empty())
+        archiveReal_ = Canonical(ArchivePath);
+    return Canonical(path) == archiveReal_;
+}
+
+TFileVerdict TFileFilter::Decide(const std::string& path, const platform::FileInfo* info) const {
+    if (IsExcluded(path))
+        return TFileVerdict::Excluded;
+    const uint32_t hiddenBits = platform::faHidden | platform::faSysFile | platform::faVolumeID;
+    if (info == nullptr || info->IsDirectory() ||
+        (info->attributes & hiddenBits & ~SearchAttributes) != 0) {
+        return TFileVerdict::NotFound;
+    }
+    if (info->IsSpecial())
+        return TFileVerdict::Special;
+    if (IsTheArchive(path))
+        return TFileVerdict::TheArchive;
+    if (SkipIfArchiveBitNotSet && (info->attributes & platform::faArchive) == 0)
+        return TFileVerdict::ArchiveBitNotSet;
+    if (InArchive && !InArchive(path))
+        return TFileVerdict::NotInArchive;
+    return TFileVerdict::Take;
+}
+
+bool TFileFilter::ReplacesEntry(int64_t fileTime, uint32_t entryDosTime) const {
+    return ReplaceAlways ||
+           DosDateTimeToUnix(entryDosTime) < DosDateTimeToUnix(UnixToDosDateTime(fileTime));
+}
+
+}  // namespace tarvelo::zip
