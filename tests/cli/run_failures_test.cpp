@@ -1,6 +1,7 @@
 // End-to-end runs of tarvelo-run where something the profile asks for cannot be done: a missing
-// or unreadable source, services that cannot be stopped, a password written in clear. Each is an
-// error of the run (exit code 1) that names what failed, and --check reports it beforehand.
+// or unreadable source, a file shorter than its size, services that cannot be stopped, a password
+// written in clear. Each is an error of the run (exit code 1) that names what failed, and --check
+// reports what it can beforehand.
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
@@ -103,6 +104,28 @@ TEST_F(RunFailuresTest, AnUnreadableSubFolderIsNamedCountedAndTheSourceIsNotEmpt
     EXPECT_EQ(ReadFile(tmp / "data/a.txt"), "readable");
     EXPECT_EQ(ReadFile(tmp / "data/locked/secret.txt"), "not readable by the user");
     EXPECT_EQ(ReadFile(tmp / "data/listed only/secret.txt"), "listed but not searchable");
+}
+
+// A file that gives fewer bytes than its size said (sysfs files report 4096 bytes and hold one
+// line): the ZIP engine's error ends the run with errors, and the archive holds what was read.
+TEST_F(RunFailuresTest, AFileShorterThanItsSizeIsAZipErrorOfTheRun) {
+    const std::string folder = "/sys/kernel";
+    ASSERT_EQ(fs::file_size(folder + "/cpu_byteorder"), 4096u);
+    WriteSettings();
+    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False",
+                                      "VerifyArchives=True", "FolderCount=1"};
+    for (const auto& l : EntryKeys(0, folder, "sys", tmp / "out", "cpu_byteorder")) {
+        lines.push_back(l);
+    }
+    const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" [Error] Errors occured during ZIP operation\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Archive successfully created")));
+    EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+    const std::string archive = tmp / "out/sys.zip";
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(archive)).exitCode, 0);
+    EXPECT_EQ(RunShell("unzip -p " + ShellQuote(archive) + " cpu_byteorder").output,
+              ReadFile(folder + "/cpu_byteorder"));
 }
 
 TEST_F(RunFailuresTest, ServicesThatCannotBeStoppedMakeTheRunEndWithErrors) {
