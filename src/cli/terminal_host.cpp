@@ -50,7 +50,8 @@ void TerminalHost::DrawBar(bool force) {
     }
     lastDraw_ = now;
     const int filled = percent_ / 5;
-    std::string bar = "[" + std::string(filled, '#') + std::string(20 - filled, '.') + "] ";
+    std::string bar(1, '[');
+    bar.append(filled, '#').append(20 - filled, '.').append("] ");
     bar += std::to_string(percent_) + "% ";
     const double seconds = std::chrono::duration<double>(now - folderStart_).count();
     if (bytes_ > 0 && seconds > 0.2) {
@@ -63,7 +64,8 @@ void TerminalHost::DrawBar(bool force) {
     }
     bar += Shorten(folder_, 30);
     if (!file_.empty()) {
-        bar += " " + Shorten(file_, 40);
+        bar += ' ';
+        bar += Shorten(file_, 40);
     }
     std::fprintf(err_, "\r\033[K%s", bar.c_str());
     std::fflush(err_);

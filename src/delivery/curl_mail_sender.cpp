@@ -80,7 +80,7 @@ int CurlMailSender::DebugCallback(CURL*, curl_infotype type, char* data, size_t 
             // One line for the log, whatever the number of lines of the reply.
             std::string text = session->filter->Filter(session->reply.Text());
             for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n")) {
-                text.replace(at, 2, " ");
+                text.replace(at, 2, 1, ' ');
             }
             session->refusal = text;
         }

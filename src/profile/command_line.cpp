@@ -63,7 +63,7 @@ CommandLineResult EvaluateCommandLine(
         return result;
     }
     if (arguments.size() == 1 && isExistingFile && isExistingFile(arguments[0])) {
-        result.RunMode = "x";
+        result.RunMode = std::string("x");
         result.Action = CommandLineAction::RunProfile;
         result.Options.ProfileFile = arguments[0];
         return result;
@@ -71,9 +71,9 @@ CommandLineResult EvaluateCommandLine(
     if (arguments.size() > 1) {
         std::string command = FoldKeyName(arguments[0]);
         if (command == "E") {
-            result.RunMode = "e";
+            result.RunMode = std::string("e");
         } else if (command == "ADDTREE") {
-            result.RunMode = "addtree";
+            result.RunMode = std::string("addtree");
         } else {
             result.Action = CommandLineAction::ShowErrorAndEnd;
             result.Message = "Invalid command line parameter.";

@@ -47,7 +47,7 @@ int FtpSiteTable::NewRecord() {
     FtpSite site;
     site.name = "FTP site " + std::to_string(sites_.size() + 1);
     site.port = 21;
-    site.remotedir = "/";
+    site.remotedir = std::string("/");
     return Append(std::move(site));
 }
 

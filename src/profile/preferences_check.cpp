@@ -42,10 +42,10 @@ PreferencesProblem CheckPreferences(Settings& edited,
         return {"\\/:*?\"<>| not allowed in date format.", "tsSettings", "cbDateFormat"};
     }
     if (edited.ReplaceInvalidCharacterWith.empty()) {
-        edited.ReplaceInvalidCharacterWith = "_";
+        edited.ReplaceInvalidCharacterWith = std::string("_");
     }
     if (util::HasInvalidFileNameChars(edited.ReplaceInvalidCharacterWith)) {
-        edited.ReplaceInvalidCharacterWith = "_";
+        edited.ReplaceInvalidCharacterWith = std::string("_");
         return {"\\/:*?\"<>| not allowed as replacement character.", "tsSettings",
                 "edReplaceInvalidChar"};
     }

@@ -157,7 +157,10 @@ std::string ShellQuoted(const std::string& argument) {
     if (safe) {
         return argument;
     }
-    return "'" + ReplaceAll(argument, "'", "'\\''") + "'";
+    std::string quoted(1, '\'');
+    quoted += ReplaceAll(argument, "'", "'\\''");
+    quoted += '\'';
+    return quoted;
 }
 
 ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
@@ -211,7 +214,10 @@ ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
         // Only the parameter setting can carry a password; paths and masks are shown as they are.
         const bool parameter = i >= 1 && i <= head.size();
         const std::string shown = parameter ? MaskPassword(call.kind, args[i]) : args[i];
-        command.logLine += (i == 0 ? "" : " ") + ShellQuoted(shown);
+        if (i > 0) {
+            command.logLine += ' ';
+        }
+        command.logLine += ShellQuoted(shown);
     }
     return command;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/deep_path.h"
 #include "platform/posix/stat_attributes.h"
 
 namespace tarvelo::platform {
@@ -93,7 +94,7 @@ bool FolderExists(const std::string& path) {
 }
 
 bool FolderReadable(const std::string& path) {
-    const int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = posix::OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
