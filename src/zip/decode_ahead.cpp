@@ -5,7 +5,9 @@
 #include <libdeflate.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "zip/byte_io.h"
 #include "zip/worker_pool.h"
@@ -16,17 +18,24 @@ namespace tarvelo::zip {
 namespace {
 
 // Enough entries ahead to keep every worker busy on tiny files, and a bound on decoded bytes
-// waiting to be written out.
-constexpr int kMaxPending = 64;
+// waiting to be written out. Refilling starts at half, so that jobs go out in groups.
+constexpr int kMaxPending = 256;
 constexpr uint64_t kMaxHeldBytes = uint64_t{16} << 20;
 constexpr size_t kMaxSpare = 8;
+// A group: at most this many entries within this stretch of the archive.
+constexpr size_t kGroupEntries = 64;
+constexpr uint64_t kGroupSpan = uint64_t{256} << 10;
+// Room assumed for the name and extra field of a local header when reading a group's stretch;
+// an entry whose header is longer is read on its own.
+constexpr uint64_t kHeaderRoom = 1024;
 
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
 
 // Per worker: the decompressor and the buffers, reused across entries.
 struct WorkerState {
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    TByteBuffer packed;
+    TByteBuffer span;     // a group's stretch of the archive
+    TByteBuffer packed;   // one entry's packed bytes when they are not in the span
     TByteBuffer scratch;  // output that nobody keeps
     ~WorkerState() { libdeflate_free_decompressor(inflater); }
 };
@@ -36,18 +45,22 @@ WorkerState& ThisWorker() {
     return state;
 }
 
-bool ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+// Reads up to `size` bytes at `offset`; the count read (short at the end of the file).
+size_t ReadUpTo(int fd, uint8_t* data, size_t size, uint64_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
+            break;
+        done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
+}
+
+bool ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset) {
+    return ReadUpTo(fd, data, size, offset) == size;
 }
 
 uint16_t Le16(const uint8_t* p) {
@@ -73,6 +86,10 @@ bool TDecodeAhead::Suits(const TZipHeaderInfo& entry) const {
            entry.CompressedSize() <= entryLimit_ && entry.UncompressedSize() <= entryLimit_;
 }
 
+bool TDecodeAhead::Hungry() const {
+    return pending_ <= kMaxPending / 2;
+}
+
 bool TDecodeAhead::HasRoom() const {
     return pending_ < kMaxPending && heldBytes_ < kMaxHeldBytes;
 }
@@ -81,46 +98,96 @@ std::shared_ptr<TDecodeJob> TDecodeAhead::Start(const TZipHeaderInfo& entry, boo
     auto job = std::make_shared<TDecodeJob>();
     job->entry = &entry;
     job->keepOutput = keepOutput;
-    {
+    if (keepOutput) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (keepOutput && !spare_.empty()) {
+        if (!spare_.empty()) {
             job->output = std::move(spare_.back());
             spare_.pop_back();
         }
+        heldBytes_ += entry.UncompressedSize();
     }
     ++pending_;
-    if (keepOutput)
-        heldBytes_ += entry.UncompressedSize();
-    if (pool_ == nullptr)
-        return job;  // decoded in Wait
+    const uint64_t offset = entry.RelativeOffset();
+    const uint64_t end = offset + kLocalHeaderSize + kHeaderRoom + entry.CompressedSize();
+    Group& g = forming_;
+    if (!g.jobs.empty() &&
+        (offset < g.start || end - g.start > kGroupSpan || g.jobs.size() >= kGroupEntries)) {
+        Flush();
+    }
+    if (g.jobs.empty()) {
+        g.start = offset;
+        g.end = end;
+    }
+    g.end = std::max(g.end, end);
+    g.jobs.push_back(job);
+    return job;
+}
+
+void TDecodeAhead::Flush() {
+    if (forming_.jobs.empty())
+        return;
+    auto group = std::make_shared<Group>(std::move(forming_));
+    forming_ = Group();
+    for (auto& job : group->jobs)
+        job->submitted = true;
+    if (pool_ == nullptr) {
+        RunGroup(*group);
+        for (auto& job : group->jobs)
+            job->done = true;
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++unfinished_;
     }
-    pool_->Submit([this, job] {
+    pool_->Submit([this, group] {
         bool skip;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             skip = stopping_;
         }
         if (!skip)
-            Run(*job);
+            RunGroup(*group);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job->done = true;
+            for (auto& job : group->jobs)
+                job->done = true;
             --unfinished_;
         }
         changed_.notify_all();
     });
-    return job;
 }
 
-void TDecodeAhead::Run(TDecodeJob& job) {
+void TDecodeAhead::RunGroup(Group& group) {
+    WorkerState& w = ThisWorker();
+    size_t got = 0;
+    if (group.jobs.size() > 1) {
+        w.span.Resize(static_cast<size_t>(group.end - group.start));
+        got = ReadUpTo(fd_, w.span.data(), w.span.size(), group.start);
+    }
+    for (auto& job : group.jobs)
+        Run(*job, w.span.data(), group.start, got);
+}
+
+void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart, size_t spanSize) {
     const TZipHeaderInfo& entry = *job.entry;
     WorkerState& w = ThisWorker();
-    uint8_t local[kLocalHeaderSize];
-    if (!ReadAt(fd_, local, sizeof local, entry.RelativeOffset()) ||
-        LoadU32(local) != kLocalSignature) {
+    const uint64_t spanEnd = spanStart + spanSize;
+    // Points into the span when [at, at + size) lies in it; null otherwise.
+    auto inSpan = [&](uint64_t at, uint64_t size) -> const uint8_t* {
+        if (spanSize == 0 || at < spanStart || at + size > spanEnd)
+            return nullptr;
+        return span + (at - spanStart);
+    };
+
+    uint8_t localCopy[kLocalHeaderSize];
+    const uint8_t* local = inSpan(entry.RelativeOffset(), kLocalHeaderSize);
+    if (local == nullptr) {
+        if (!ReadAt(fd_, localCopy, sizeof localCopy, entry.RelativeOffset()))
+            localCopy[0] = 0;  // no signature
+        local = localCopy;
+    }
+    if (LoadU32(local) != kLocalSignature) {
         job.state = TDecodeJob::State::NoLocalHeader;
         return;
     }
@@ -128,41 +195,46 @@ void TDecodeAhead::Run(TDecodeJob& job) {
 
     const size_t packedSize = static_cast<size_t>(entry.CompressedSize());
     const size_t size = static_cast<size_t>(entry.UncompressedSize());
-    TByteBuffer& out = job.keepOutput ? job.output : w.scratch;
+    const uint8_t* packed = inSpan(job.dataStart, packedSize);
+    if (packed == nullptr) {
+        w.packed.Resize(packedSize);
+        if (!ReadAt(fd_, w.packed.data(), packedSize, job.dataStart))
+            return;
+        packed = w.packed.data();
+    }
+    const uint8_t* out = packed;
     if (entry.CompressionMethod == kMethodStored) {
         // Stored bytes are their own output; sizes that disagree are the caller's to report.
         if (packedSize != size)
             return;
-        out.Resize(size);
-        if (!ReadAt(fd_, out.data(), size, job.dataStart))
-            return;
+        if (job.keepOutput) {
+            job.output.Resize(size);
+            if (size > 0)
+                std::memcpy(job.output.data(), packed, size);
+        }
     } else {
-        w.packed.Resize(packedSize);
-        if (!ReadAt(fd_, w.packed.data(), packedSize, job.dataStart))
-            return;
-        out.Resize(size);
+        TByteBuffer& buffer = job.keepOutput ? job.output : w.scratch;
+        buffer.Resize(size);
         size_t produced = 0;
-        libdeflate_result rc = libdeflate_deflate_decompress(
-            w.inflater, w.packed.data(), packedSize, out.data(), size, &produced);
+        libdeflate_result rc = libdeflate_deflate_decompress(w.inflater, packed, packedSize,
+                                                             buffer.data(), size, &produced);
         if (rc != LIBDEFLATE_SUCCESS || produced != size)
             return;
+        out = buffer.data();
     }
-    job.crc = size == 0 ? 0 : libdeflate_crc32(0, out.data(), size);
+    job.crc = size == 0 ? 0 : libdeflate_crc32(0, out, size);
     job.state = TDecodeJob::State::Decoded;
 }
 
 void TDecodeAhead::Wait(TDecodeJob& job) {
-    if (pool_ == nullptr) {
-        Run(job);
-        job.done = true;
-    }
+    if (!job.submitted)
+        Flush();
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return job.done; });
     }
     --pending_;
 }
-
 void TDecodeAhead::Finish(TDecodeJob& job) {
     if (!job.keepOutput)
         return;

@@ -115,10 +115,13 @@ int TUnzipPipeline::Run() {
     const bool keepOutput = target_.NeedsData();
     int processed = 0;
     for (size_t k = 0; k < selected.size(); ++k) {
-        for (; ahead_ && started < selected.size() && ahead_->HasRoom(); ++started) {
-            const TZipHeaderInfo& next = *ctx_.entries[selected[started]];
-            if (ahead_->Suits(next))
-                jobs[started] = ahead_->Start(next, keepOutput);
+        if (ahead_ && ahead_->Hungry()) {
+            for (; started < selected.size() && ahead_->HasRoom(); ++started) {
+                const TZipHeaderInfo& next = *ctx_.entries[selected[started]];
+                if (ahead_->Suits(next))
+                    jobs[started] = ahead_->Start(next, keepOutput);
+            }
+            ahead_->Flush();
         }
         started = std::max(started, k + 1);
         ctx_.processMessages();
