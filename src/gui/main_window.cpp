@@ -263,9 +263,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     const bool firstTour = !s.DisplayHelp;
     s.FirstTimeHelp = true;
     s.DisplayHelp = true;
-    settings_.Store().SetSection(kApplicationSection);
-    settings_.Store().WriteBoolean("FirstTimeHelp", true);
-    settings_.Store().WriteBoolean("DisplayHelp", true);
+    settings_.WriteFirstStart();
     if (firstHelp) {
         OpenDocument(QStringLiteral("help.html"), false);
     }

@@ -4,9 +4,24 @@
 #include <set>
 
 #include "profile/key_value_store.h"
+#include "profile/stored_keys.h"
 #include "util/path_utils.h"
 
 namespace tarvelo {
+
+namespace {
+
+// A rule list file: "FolderCount" rules, rule n as the keys "n" (path and mask) and "Daysn".
+constexpr const char* kListCountKey = "FolderCount";
+const StoredKey<ClearFilesRule> kListKeys[] = {
+    {"", TextKey<ClearFilesRule>{&ClearFilesRule::Path}},
+    {"Days", TextKey<ClearFilesRule>{&ClearFilesRule::Days}},
+};
+std::span<const StoredKey<ClearFilesRule>> ListKeys() {
+    return kListKeys;
+}
+
+}  // namespace
 
 void SetClearFiles(Profile& profile, bool on) {
     profile.ClearFiles = on;
@@ -82,11 +97,7 @@ bool SaveClearFilesList(const std::vector<ClearFilesRule>& rules, const std::str
         error = store.Error();
         return false;
     }
-    store.WriteInteger("FolderCount", static_cast<int32_t>(rules.size()));
-    for (size_t n = 0; n < rules.size(); ++n) {
-        store.WriteText(std::to_string(n), rules[n].Path);
-        store.WriteText("Days" + std::to_string(n), rules[n].Days);
-    }
+    WriteRecords(store, kListCountKey, ListKeys(), rules);
     if (!store.Save(path)) {
         error = store.Error();
         return false;
@@ -100,16 +111,10 @@ bool LoadClearFilesList(Profile& profile, const std::string& path, std::string& 
         error = store.Error();
         return false;
     }
-    std::vector<ClearFilesRule> rules;
-    int32_t count = store.ReadInteger("FolderCount", 0);
-    for (int32_t n = 0; n < count && !store.Failed(); ++n) {
-        ClearFilesRule rule;
-        rule.Path = store.ReadText(std::to_string(n), "");
-        rule.Days = store.ReadText("Days" + std::to_string(n), "All");
-        if (!rule.Path.empty()) {
-            rules.push_back(std::move(rule));
-        }
-    }
+    ClearFilesRule missing;
+    missing.Days = "All";
+    std::vector<ClearFilesRule> rules = ReadRecords(store, kListCountKey, ListKeys(), missing);
+    std::erase_if(rules, [](const ClearFilesRule& rule) { return rule.Path.empty(); });
     if (store.Failed()) {
         error = store.ErrorWithFile();
         return false;

@@ -5,7 +5,7 @@
 
 #include "profile/key_value_store.h"
 #include "profile/settings.h"
-#include "profile/stored_password.h"
+#include "profile/stored_keys.h"
 
 namespace tarvelo {
 
@@ -25,8 +25,16 @@ class SectionScope {
     std::string previous_;
 };
 
-const char* const kSiteKeys[] = {"FTPSiteName",     "FTPSiteHost",     "FTPSitePort",
-                                 "FTPSiteUserName", "FTPSitePassword", "FTPSiteRemoteDir"};
+// Site n (from 1) has these keys followed by n; "FTPSites" holds their number.
+constexpr const char* kSiteCountKey = "FTPSites";
+const StoredKey<FtpSite> kSiteKeys[] = {
+    {"FTPSiteName", TextKey<FtpSite>{&FtpSite::name}},
+    {"FTPSiteHost", TextKey<FtpSite>{&FtpSite::host}},
+    {"FTPSitePort", IntegerKey<FtpSite>{&FtpSite::port}},
+    {"FTPSiteUserName", TextKey<FtpSite>{&FtpSite::username}},
+    {"FTPSitePassword", PasswordKey<FtpSite>{&FtpSite::password, nullptr}},
+    {"FTPSiteRemoteDir", TextKey<FtpSite>{&FtpSite::remotedir}},
+};
 
 }  // namespace
 
@@ -97,37 +105,26 @@ const FtpSite* FtpSiteTable::FindByName(const std::string& name) const {
 void FtpSiteTable::Load(KeyValueStore& store) {
     SectionScope scope(store, kApplicationSection);
     Clear();
-    const int count = store.ReadInteger("FTPSites", 0);
+    const int count = store.ReadInteger(kSiteCountKey, 0);
+    const FtpSite missing;
     for (int n = 1; n <= count; ++n) {
-        const std::string k = std::to_string(n);
         FtpSite site;
-        site.name = store.ReadText("FTPSiteName" + k, "");
-        site.host = store.ReadText("FTPSiteHost" + k, "");
-        site.port = store.ReadInteger("FTPSitePort" + k, 21);
-        site.username = store.ReadText("FTPSiteUserName" + k, "");
-        site.password = RevealStoredPassword(store.ReadText("FTPSitePassword" + k, ""));
-        site.remotedir = store.ReadText("FTPSiteRemoteDir" + k, "");
+        ReadKeys<FtpSite>(store, kSiteKeys, site, missing, std::to_string(n));
         Append(std::move(site));
     }
 }
 
 void FtpSiteTable::Save(KeyValueStore& store) const {
     SectionScope scope(store, kApplicationSection);
-    const int previous = store.ReadInteger("FTPSites", 0);
-    store.WriteInteger("FTPSites", static_cast<int32_t>(sites_.size()));
+    const int previous = store.ReadInteger(kSiteCountKey, 0);
+    store.WriteInteger(kSiteCountKey, static_cast<int32_t>(sites_.size()));
     int n = 0;
     for (const auto& site : sites_) {
-        const std::string k = std::to_string(++n);
-        store.WriteText("FTPSiteName" + k, site.name);
-        store.WriteText("FTPSiteHost" + k, site.host);
-        store.WriteInteger("FTPSitePort" + k, site.port);
-        store.WriteText("FTPSiteUserName" + k, site.username);
-        store.WriteText("FTPSitePassword" + k, ObscureStoredPassword(site.password));
-        store.WriteText("FTPSiteRemoteDir" + k, site.remotedir);
+        WriteKeys<FtpSite>(store, kSiteKeys, site, kEveryKeyGroup, std::to_string(++n));
     }
     for (int m = n + 1; m <= previous; ++m) {
-        for (const char* key : kSiteKeys) {
-            store.DeleteKey(key + std::to_string(m));
+        for (const StoredKey<FtpSite>& row : kSiteKeys) {
+            store.DeleteKey(row.name + std::to_string(m));
         }
     }
 }

@@ -6,15 +6,11 @@
 #include <filesystem>
 
 #include "platform/platform.h"
-#include "profile/stored_password.h"
+#include "profile/stored_keys.h"
 
 namespace tarvelo {
 
 namespace {
-
-std::string Numbered(const char* key, size_t n) {
-    return key + std::to_string(n);
-}
 
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -30,6 +26,78 @@ std::string InstalledProgram(std::initializer_list<const char*> candidates) {
     }
     return *candidates.begin();
 }
+
+// Which save writes a key: the Preferences dialog's OK, the close of the window, the first start
+// (the help shown once), or nothing (keys the program only reads).
+enum KeyGroup : int { kPreferencesKey, kAtCloseKey, kFirstStartKey, kReadOnlyKey };
+
+bool ExistingPath(const std::string& path) {
+    return platform::FileExists(path) || platform::FolderExists(path);
+}
+
+using S = Settings;
+constexpr IntegerKey<S> Index(int32_t S::*member, int32_t last) {
+    return {member, 0, last, 0};  // an index out of range reads as the first choice
+}
+
+// In the order they are read: the pass phrase before the password it reveals.
+const StoredKey<S> kSettingsKeys[] = {
+    {"WinRARPath", TextKey<S>{&S::WinRARPath}, kPreferencesKey},
+    {"WinRARFormat", TextKey<S>{&S::WinRARFormat}, kPreferencesKey},
+    {"WinRARParameters", TextKey<S>{&S::WinRARParameters}, kPreferencesKey},
+    {"7ZIPPath", TextKey<S>{&S::SevenZipPath}, kPreferencesKey},
+    {"7ZIPFormat", TextKey<S>{&S::SevenZipFormat}, kPreferencesKey},
+    {"7ZIPParameters", TextKey<S>{&S::SevenZipParameters}, kPreferencesKey},
+    {"WinZipPath", TextKey<S>{&S::WinZipPath}, kPreferencesKey},
+    {"WinZipFormat", TextKey<S>{&S::WinZipFormat}, kPreferencesKey},
+    {"WinZipParameters", TextKey<S>{&S::WinZipParameters}, kPreferencesKey},
+
+    {"PassPhrase", PassPhraseKey<S>{&S::PassPhrase}, kReadOnlyKey},
+    {"CompressionThreads", IntegerKey<S>{&S::CompressionThreads, 0}, kReadOnlyKey},
+    {"SMTPServer", TextKey<S>{&S::SMTPServer}, kPreferencesKey},
+    {"SMTPPort", IntegerKey<S>{&S::SMTPPort}, kPreferencesKey},
+    {"SMTPAuthenticate", BooleanKey<S>{&S::SMTPAuthenticate}, kPreferencesKey},
+    {"SMTPUser", TextKey<S>{&S::SMTPUser}, kPreferencesKey},
+    {"SMTPPassword", PasswordKey<S>{&S::SMTPPassword, &S::SMTPPasswordNotStored}, kPreferencesKey},
+    {"SMTPEMail", TextKey<S>{&S::SMTPEMail}, kPreferencesKey},
+    {"SMTPUseTLS", BooleanKey<S>{&S::SMTPUseTLS}, kPreferencesKey},
+    {"FTPUseTLS", BooleanKey<S>{&S::FTPUseTLS}, kPreferencesKey},
+
+    {"SuccessSound", TextKey<S>{&S::SuccessSound}, kPreferencesKey},
+    {"FailSound", TextKey<S>{&S::FailSound}, kPreferencesKey},
+    {"SaveLogs", BooleanKey<S>{&S::SaveLogs}, kPreferencesKey},
+    {"LogFolder", TextKey<S>{&S::LogFolder}, kPreferencesKey},
+
+    {"DateFormat", TextKey<S>{&S::DateFormat}, kPreferencesKey},
+    {"ReplaceInvalidCharacterWith", TextKey<S>{&S::ReplaceInvalidCharacterWith, true},
+     kPreferencesKey},
+    {"SpacesToUnderscores", BooleanKey<S>{&S::SpacesToUnderscores}, kPreferencesKey},
+    {"LowercaseFilenames", BooleanKey<S>{&S::LowercaseFilenames}, kPreferencesKey},
+
+    {"DefaultArchiveName", Index(&S::DefaultArchiveName, 1), kPreferencesKey},
+    {"DefaultDestinationFolder", Index(&S::DefaultDestinationFolder, 2), kPreferencesKey},
+    {"LastDestinationFolder", TextKey<S>{&S::LastDestinationFolder}, kAtCloseKey},
+    {"FolderMRUCount", TextListKey<S>{&S::FolderMRU, "FolderMRUItem"}, kAtCloseKey},
+
+    {"DefaultStartupFolder", TextKey<S>{&S::DefaultStartupFolder}, kPreferencesKey},
+    {"ShellTreeFolder", TextKey<S>{&S::ShellTreeFolder}, kAtCloseKey},
+    {"DisableProfileChangedWarning", BooleanKey<S>{&S::DisableProfileChangedWarning},
+     kPreferencesKey},
+    {"NeverCheckForUpdates", BooleanKey<S>{&S::NeverCheckForUpdates}, kPreferencesKey},
+    {"LastUpdateCheck", DateTimeKey<S>{&S::LastUpdateCheck}, kReadOnlyKey},
+    {"FirstTimeHelp", BooleanKey<S>{&S::FirstTimeHelp}, kFirstStartKey},
+    {"DisplayHelp", BooleanKey<S>{&S::DisplayHelp}, kFirstStartKey},
+
+    {"HorizontalSplitter", IntegerKey<S>{&S::HorizontalSplitter}, kAtCloseKey},
+    {"VerticalSplitter", IntegerKey<S>{&S::VerticalSplitter}, kAtCloseKey},
+    {"LargeIcons", BooleanKey<S>{&S::LargeIcons}, kAtCloseKey},
+    {"SmallItems", BooleanKey<S>{&S::SmallItems}, kAtCloseKey},
+    {"List", BooleanKey<S>{&S::List}, kAtCloseKey},
+    {"Details", BooleanKey<S>{&S::Details}, kAtCloseKey},
+
+    // Recent profiles that no longer exist are dropped.
+    {"MRUCount", TextListKey<S>{&S::ProfileMRU, "MRUItem", ExistingPath}, kAtCloseKey},
+};
 
 std::string FullPath(const std::string& path) {
     std::error_code ec;
@@ -115,90 +183,10 @@ bool SettingsFile::Load(const std::string& path) {
         error_ = store_.Error();
         return false;
     }
-    const Settings d = Values;
-    Settings& v = Values;
+    const Settings missing = Values;
     KeyValueStore& s = store_;
     s.SetSection(kApplicationSection);
-    v.WinRARPath = s.ReadText("WinRARPath", d.WinRARPath);
-    v.WinRARFormat = s.ReadText("WinRARFormat", d.WinRARFormat);
-    v.WinRARParameters = s.ReadText("WinRARParameters", d.WinRARParameters);
-    v.SevenZipPath = s.ReadText("7ZIPPath", d.SevenZipPath);
-    v.SevenZipFormat = s.ReadText("7ZIPFormat", d.SevenZipFormat);
-    v.SevenZipParameters = s.ReadText("7ZIPParameters", d.SevenZipParameters);
-    v.WinZipPath = s.ReadText("WinZipPath", d.WinZipPath);
-    v.WinZipFormat = s.ReadText("WinZipFormat", d.WinZipFormat);
-    v.WinZipParameters = s.ReadText("WinZipParameters", d.WinZipParameters);
-
-    v.PassPhrase = s.ReadText("PassPhrase", "");
-    v.CompressionThreads = s.ReadInteger("CompressionThreads", 0);
-    if (v.CompressionThreads < 0) {
-        v.CompressionThreads = 0;
-    }
-    SetPasswordPassPhrase(v.PassPhrase);
-    v.SMTPServer = s.ReadText("SMTPServer", "");
-    v.SMTPPort = s.ReadInteger("SMTPPort", d.SMTPPort);
-    v.SMTPAuthenticate = s.ReadBoolean("SMTPAuthenticate", d.SMTPAuthenticate);
-    v.SMTPUser = s.ReadText("SMTPUser", "");
-    const std::string storedPassword = s.ReadText("SMTPPassword", "");
-    v.SMTPPassword = RevealStoredPassword(storedPassword);
-    v.SMTPPasswordNotStored = !IsStoredPassword(storedPassword);
-    v.SMTPEMail = s.ReadText("SMTPEMail", "");
-    v.SMTPUseTLS = s.ReadBoolean("SMTPUseTLS", d.SMTPUseTLS);
-    v.FTPUseTLS = s.ReadBoolean("FTPUseTLS", d.FTPUseTLS);
-
-    v.SuccessSound = s.ReadText("SuccessSound", "");
-    v.FailSound = s.ReadText("FailSound", "");
-    v.SaveLogs = s.ReadBoolean("SaveLogs", d.SaveLogs);
-    v.LogFolder = s.ReadText("LogFolder", d.LogFolder);
-
-    v.DateFormat = s.ReadText("DateFormat", d.DateFormat);
-    v.ReplaceInvalidCharacterWith = s.ReadText("ReplaceInvalidCharacterWith", "_");
-    if (v.ReplaceInvalidCharacterWith.empty()) {
-        v.ReplaceInvalidCharacterWith = "_";
-    }
-    v.SpacesToUnderscores = s.ReadBoolean("SpacesToUnderscores", d.SpacesToUnderscores);
-    v.LowercaseFilenames = s.ReadBoolean("LowercaseFilenames", d.LowercaseFilenames);
-
-    v.DefaultArchiveName = s.ReadInteger("DefaultArchiveName", 0);
-    if (v.DefaultArchiveName != 0 && v.DefaultArchiveName != 1) {
-        v.DefaultArchiveName = 0;
-    }
-    v.DefaultDestinationFolder = s.ReadInteger("DefaultDestinationFolder", 0);
-    if (v.DefaultDestinationFolder < 0 || v.DefaultDestinationFolder > 2) {
-        v.DefaultDestinationFolder = 0;
-    }
-    v.LastDestinationFolder = s.ReadText("LastDestinationFolder", "");
-    int32_t folderCount = s.ReadInteger("FolderMRUCount", 0);
-    for (int32_t n = 0; n < folderCount; ++n) {
-        std::string item = s.ReadText(Numbered("FolderMRUItem", n), "");
-        if (!item.empty()) {
-            v.FolderMRU.push_back(item);
-        }
-    }
-
-    v.DefaultStartupFolder = s.ReadText("DefaultStartupFolder", "");
-    v.ShellTreeFolder = s.ReadText("ShellTreeFolder", "");
-    v.DisableProfileChangedWarning =
-        s.ReadBoolean("DisableProfileChangedWarning", d.DisableProfileChangedWarning);
-    v.NeverCheckForUpdates = s.ReadBoolean("NeverCheckForUpdates", d.NeverCheckForUpdates);
-    v.LastUpdateCheck = s.ReadDateTime("LastUpdateCheck", d.LastUpdateCheck);
-    v.FirstTimeHelp = s.ReadBoolean("FirstTimeHelp", d.FirstTimeHelp);
-    v.DisplayHelp = s.ReadBoolean("DisplayHelp", d.DisplayHelp);
-
-    v.HorizontalSplitter = s.ReadInteger("HorizontalSplitter", 0);
-    v.VerticalSplitter = s.ReadInteger("VerticalSplitter", 0);
-    v.LargeIcons = s.ReadBoolean("LargeIcons", false);
-    v.SmallItems = s.ReadBoolean("SmallItems", false);
-    v.List = s.ReadBoolean("List", false);
-    v.Details = s.ReadBoolean("Details", false);
-
-    int32_t profileCount = s.ReadInteger("MRUCount", 0);
-    for (int32_t n = 0; n < profileCount; ++n) {
-        std::string item = s.ReadText(Numbered("MRUItem", n), "");
-        if (!item.empty() && (platform::FileExists(item) || platform::FolderExists(item))) {
-            v.ProfileMRU.push_back(item);
-        }
-    }
+    ReadKeys<Settings>(s, kSettingsKeys, Values, missing);
     if (s.Failed()) {
         error_ = s.ErrorWithFile();
         s.ClearError();
@@ -208,61 +196,19 @@ bool SettingsFile::Load(const std::string& path) {
 }
 
 void SettingsFile::WritePreferences() {
-    const Settings& v = Values;
-    KeyValueStore& s = store_;
-    s.SetSection(kApplicationSection);
-    s.WriteText("WinRARPath", v.WinRARPath);
-    s.WriteText("WinRARFormat", v.WinRARFormat);
-    s.WriteText("WinRARParameters", v.WinRARParameters);
-    s.WriteText("7ZIPPath", v.SevenZipPath);
-    s.WriteText("7ZIPFormat", v.SevenZipFormat);
-    s.WriteText("7ZIPParameters", v.SevenZipParameters);
-    s.WriteText("WinZipPath", v.WinZipPath);
-    s.WriteText("WinZipFormat", v.WinZipFormat);
-    s.WriteText("WinZipParameters", v.WinZipParameters);
-    s.WriteText("SMTPServer", v.SMTPServer);
-    s.WriteInteger("SMTPPort", v.SMTPPort);
-    s.WriteBoolean("SMTPAuthenticate", v.SMTPAuthenticate);
-    s.WriteText("SMTPUser", v.SMTPUser);
-    s.WriteText("SMTPPassword", ObscureStoredPassword(v.SMTPPassword));
-    s.WriteText("SMTPEMail", v.SMTPEMail);
-    s.WriteBoolean("SMTPUseTLS", v.SMTPUseTLS);
-    s.WriteBoolean("FTPUseTLS", v.FTPUseTLS);
-    s.WriteText("SuccessSound", v.SuccessSound);
-    s.WriteText("FailSound", v.FailSound);
-    s.WriteBoolean("SaveLogs", v.SaveLogs);
-    s.WriteText("LogFolder", v.LogFolder);
-    s.WriteText("DateFormat", v.DateFormat);
-    s.WriteText("ReplaceInvalidCharacterWith", v.ReplaceInvalidCharacterWith);
-    s.WriteBoolean("SpacesToUnderscores", v.SpacesToUnderscores);
-    s.WriteBoolean("LowercaseFilenames", v.LowercaseFilenames);
-    s.WriteInteger("DefaultArchiveName", v.DefaultArchiveName);
-    s.WriteInteger("DefaultDestinationFolder", v.DefaultDestinationFolder);
-    s.WriteText("DefaultStartupFolder", v.DefaultStartupFolder);
-    s.WriteBoolean("DisableProfileChangedWarning", v.DisableProfileChangedWarning);
-    s.WriteBoolean("NeverCheckForUpdates", v.NeverCheckForUpdates);
+    store_.SetSection(kApplicationSection);
+    WriteKeys<Settings>(store_, kSettingsKeys, Values, kPreferencesKey);
+}
+
+void SettingsFile::WriteFirstStart() {
+    store_.SetSection(kApplicationSection);
+    WriteKeys<Settings>(store_, kSettingsKeys, Values, kFirstStartKey);
 }
 
 bool SettingsFile::Save() {
-    const Settings& v = Values;
     KeyValueStore& s = store_;
     s.SetSection(kApplicationSection);
-    s.WriteText("LastDestinationFolder", v.LastDestinationFolder);
-    s.WriteInteger("FolderMRUCount", static_cast<int32_t>(v.FolderMRU.size()));
-    for (size_t n = 0; n < v.FolderMRU.size(); ++n) {
-        s.WriteText(Numbered("FolderMRUItem", n), v.FolderMRU[n]);
-    }
-    s.WriteInteger("MRUCount", static_cast<int32_t>(v.ProfileMRU.size()));
-    for (size_t n = 0; n < v.ProfileMRU.size(); ++n) {
-        s.WriteText(Numbered("MRUItem", n), v.ProfileMRU[n]);
-    }
-    s.WriteInteger("HorizontalSplitter", v.HorizontalSplitter);
-    s.WriteInteger("VerticalSplitter", v.VerticalSplitter);
-    s.WriteBoolean("LargeIcons", v.LargeIcons);
-    s.WriteBoolean("SmallItems", v.SmallItems);
-    s.WriteBoolean("List", v.List);
-    s.WriteBoolean("Details", v.Details);
-    s.WriteText("ShellTreeFolder", v.ShellTreeFolder);
+    WriteKeys<Settings>(s, kSettingsKeys, Values, kAtCloseKey);
     std::filesystem::path folder = std::filesystem::path(path_).parent_path();
     if (!folder.empty()) {
         platform::ForceDirectories(folder.string());

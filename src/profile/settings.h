@@ -124,6 +124,8 @@ class SettingsFile {
 
     // Writes the keys the Preferences dialog changes on OK (into the store, not yet to disk).
     void WritePreferences();
+    // Writes FirstTimeHelp and DisplayHelp (into the store, not yet to disk).
+    void WriteFirstStart();
 
     Settings Values;
     KeyValueStore& Store() { return store_; }

@@ -11,7 +11,6 @@
 #include "zip/decode_reduce.h"
 #include "zip/decode_shrink.h"
 #include "zip/lfn_file_stream.h"
-#include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -24,8 +23,8 @@ constexpr size_t kBlock = 32768;
 // ends early is fatal: the entry's recorded data is not there.
 class TEntryDecoder::Source : public ByteSource {
   public:
-    Source(TZipStream& archive, uint64_t packedSize, TZipCrypto* crypto)
-        : archive_(archive), remaining_(packedSize), crypto_(crypto) {}
+    Source(TZipStream& archive, uint64_t packedSize, const BlockDecrypter& decrypt)
+        : archive_(archive), remaining_(packedSize), decrypt_(decrypt) {}
 
     size_t Read(uint8_t* buffer, size_t capacity) override {
         size_t want = static_cast<size_t>(std::min<uint64_t>({capacity, kBlock, remaining_}));
@@ -34,8 +33,8 @@ class TEntryDecoder::Source : public ByteSource {
         size_t got = archive_.Read(buffer, want);
         if (got != want)
             throw EFatalUnzipError();
-        if (crypto_ != nullptr)
-            crypto_->Decrypt(buffer, got);
+        if (decrypt_)
+            decrypt_(buffer, got);
         remaining_ -= got;
         return got;
     }
@@ -44,7 +43,7 @@ class TEntryDecoder::Source : public ByteSource {
   private:
     TZipStream& archive_;
     uint64_t remaining_;
-    TZipCrypto* crypto_;
+    const BlockDecrypter& decrypt_;
 };
 
 struct TEntryDecoder::Inflater {
@@ -67,7 +66,7 @@ bool TEntryDecoder::MethodSupported(uint16_t method) {
 
 TEntryDecoder::Result TEntryDecoder::Decode(TZipStream& archive, uint64_t packedSize,
                                             uint16_t method, uint16_t flags, uint64_t size,
-                                            TZipCrypto* crypto, const ByteSink& sink) {
+                                            const BlockDecrypter& decrypt, const ByteSink& sink) {
     Result result;
     if (!MethodSupported(method)) {
         result.supported = false;
@@ -85,7 +84,7 @@ TEntryDecoder::Result TEntryDecoder::Decode(TZipStream& archive, uint64_t packed
         if (take < count)
             throw EBiggerThanUncompressed();
     };
-    Source source(archive, packedSize, crypto);
+    Source source(archive, packedSize, decrypt);
     switch (method) {
         case 0:
             CopyStored(source, emit);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,9 @@
 namespace tarvelo::zip {
 
 class TZipStream;
-class TZipCrypto;
+
+// Decrypts one block of packed bytes in place.
+using BlockDecrypter = std::function<void(uint8_t* data, size_t size)>;
 
 class TEntryDecoder {
   public:
@@ -30,12 +33,12 @@ class TEntryDecoder {
 
     // Decodes `packedSize` bytes read from the archive's current position (after any encryption
     // header) with `method` and hands the output to `sink` in blocks of at most 32,768 bytes.
-    // `crypto`, when given, decrypts the bytes as they are read. Raises EFatalUnzipError when the
+    // `decrypt`, when set, decrypts the bytes as they are read. Raises EFatalUnzipError when the
     // archive ends before `packedSize` bytes, EBiggerThanUncompressed when the data decodes to
     // more than `size` bytes (after delivering `size` of them) and EZCompressionError when the
     // deflate stream is invalid. A legacy stream that is damaged simply produces fewer bytes.
     Result Decode(TZipStream& archive, uint64_t packedSize, uint16_t method, uint16_t flags,
-                  uint64_t size, TZipCrypto* crypto, const ByteSink& sink);
+                  uint64_t size, const BlockDecrypter& decrypt, const ByteSink& sink);
 
   private:
     class Source;

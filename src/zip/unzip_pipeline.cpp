@@ -276,19 +276,28 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecod
 
 TUnzipPipeline::Outcome TUnzipPipeline::DecodeEntry(const TZipHeaderInfo& entry, int index,
                                                     uint64_t dataStart, bool decodable) {
+    TZipReader& r = ctx_.reader;
     const uint64_t size = entry.UncompressedSize();
     const bool encrypted = entry.IsEncrypted() && decodable;
     Outcome outcome;
     try {
         TZipCrypto crypto;
-        TZipCrypto* decrypt = nullptr;
+        BlockDecrypter decrypt;
         uint64_t packed = entry.CompressedSize();
         if (encrypted) {
             if (!CheckPassword(entry, index, dataStart, crypto)) {
                 outcome.verdict = Verdict::BadPassword;
                 return outcome;
             }
-            decrypt = &crypto;
+            // The header is always checked with the built-in cipher; the data blocks go to an
+            // OnDecrypt handler instead when one is assigned, as OnEncrypt takes them on writing.
+            if (r.OnDecrypt) {
+                decrypt = [&r](uint8_t* data, size_t count) {
+                    r.OnDecrypt(r, data, count, r.Password);
+                };
+            } else {
+                decrypt = [&crypto](uint8_t* data, size_t count) { crypto.Decrypt(data, count); };
+            }
             packed -= kEncryptionHeaderSize;
         } else {
             SeekTo(ctx_.archive, dataStart);

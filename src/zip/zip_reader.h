@@ -25,9 +25,6 @@ class TZipReader {
     TZipReader& operator=(const TZipReader&) = delete;
 
     // ---- Published properties -----------------------------------------------------------
-    int ThisVersion = 306;  // assigning changes nothing
-    int ThisBuild = 1;
-
     const std::string& ZipName() const { return zipName_; }
     // A name that differs other than in letter case drops the loaded directory and the end
     // record (with any ArchiveComment set so far) and closes the archive file.
@@ -56,7 +53,6 @@ class TZipReader {
     bool RetainAttributes = true;
     bool ReplaceReadOnly = false;
     bool FlushFilesOnClose = false;
-    TBlockMode BlockMode = TBlockMode::bmStandard;
     TOEMConvert OEMConvert = TOEMConvert::oemAlways;
 
     // Threads that compress, test and extract (0 or less: one per core). An archive's bytes and
@@ -86,11 +82,9 @@ class TZipReader {
     // sizes unknown, no local header) fails for Reason; the operation goes on with the next.
     std::function<void(TZipReader& Sender, int FileIndex, const std::string& Reason)> OnEntryError;
     std::function<void(TZipReader& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
-    std::function<void(TZipReader& Sender, int NextDisk, std::string& FName)> OnGetNextDisk;
-    std::function<void(TZipReader& Sender, std::string& FName, int PartNum,
-                       TSplitPartType SplitType)>
-        OnFileNameForSplitPart;
     std::function<void(TZipReader& Sender, int FileCount)> OnUnZipComplete;
+    // Replaces the built-in decryption of each data block of an encrypted entry when assigned
+    // (the encryption header is still checked against Password).
     std::function<void(TZipReader& Sender, uint8_t* Buffer, size_t Length,
                        const std::string& Password)>
         OnDecrypt;

@@ -67,8 +67,6 @@ enum class TOEMConvert { oemAlways, oemNever, oemFlexible };
 enum class TMultiMode { mmNone, mmSpan, mmBlocks };
 enum class TIncompleteZipMode { izAssumeMulti, izAssumeBad, izAssumeNotAZip };
 enum class TUZOverwriteMode { Prompt, Always, Never, ifNewer, ifOlder };
-enum class TBlockMode { bmStandard, bmClassic };
-enum class TSplitPartType { spFirst, spMiddle, spLast };
 
 enum class TSkipReason {
     srBadPassword,

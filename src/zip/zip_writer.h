@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "zip/entry_data.h"
+#include "zip/file_filter.h"
 #include "zip/stored_name.h"
 #include "zip/zip_reader.h"
 
@@ -20,12 +21,6 @@ class TArchiveOutput;
 
 struct TMultiZipInfo {
     TMultiMode MultiMode = TMultiMode::mmNone;  // only mmNone is written so far
-    int64_t BlockSize = 1457600;
-    int64_t FirstBlockSize = 0;
-    int64_t SaveOnFirstDisk = 0;
-    bool SaveZipInfoOnFirstDisk = false;
-    bool CheckDiskLabels = true;
-    bool WriteDiskLabels = true;
 };
 
 class TZipWriter : public TZipReader {
@@ -39,7 +34,6 @@ class TZipWriter : public TZipReader {
     bool Dispose = false;
     TZipAction ZipAction = TZipAction::zaUpdate;
     TMultiZipInfo MultiZipInfo;
-    bool Store83Names = false;  // no short names exist here: names are stored as they are
     std::string TempPath;
     bool SkipIfArchiveBitNotSet = false;
     bool ResetArchiveBitOnZip = false;
@@ -94,10 +88,6 @@ class TZipWriter : public TZipReader {
     std::function<void(TZipWriter& Sender, uint8_t* Buffer, size_t Length,
                        const std::string& Password)>
         OnEncrypt;
-    // Engine operations this system does not call; kept for completeness.
-    std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDeleteEntry;
-    std::function<void(TZipWriter& Sender, TZipStream*& Stream, std::string& NextFileName)>
-        OnGetNextStream;
 
     // ---- Operations ---------------------------------------------------------------------
     // Turns FilesList into entries of ZipName; returns the number of files compressed in this
@@ -126,14 +116,14 @@ class TZipWriter : public TZipReader {
     TStoredNameOptions NameOptions() const;
 
     // File selection.
+    TFileFilter SelectionFilter(const Run& run) const;
     void SelectFiles(Run& run);
-    void SelectPlainFile(Run& run, const std::string& item);
-    void SelectWildcard(Run& run, const std::string& spec);
-    bool IsExcluded(const std::string& path) const;
+    void SelectPattern(Run& run, const TFileFilter& filter, const std::string& pattern);
+    // Takes the file or reports why the filter leaves it out.
+    void Offer(Run& run, const TFileFilter& filter, const std::string& path,
+               const platform::FileInfo* info);
     // Reports an item that is neither a regular file nor a folder; true when `info` is one.
     bool PassOverSpecial(const std::string& path, const platform::FileInfo& info);
-
-    bool FreshenHasEntry(const std::string& path) const;
 
     // Writing.
     void LoadOldDirectory();

@@ -1,8 +1,6 @@
-// TZipWriter file selection: FilesList items, wildcard walks and the filters that drop files.
-#include <filesystem>
-#include <system_error>
-
+// TZipWriter file selection: FilesList items and pattern walks, each file offered to one filter.
 #include "zip/dir_search.h"
+#include "zip/file_filter.h"
 #include "zip/zip_mask.h"
 #include "zip/zip_writer.h"
 #include "zip/zip_writer_run.h"
@@ -18,32 +16,27 @@ std::string NameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    auto p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : p.string();
-}
-
 }  // namespace
 
-bool TZipWriter::IsExcluded(const std::string& path) const {
-    for (const std::string& mask : ExcludeList) {
-        if (mask.empty())
-            continue;
-        const std::string& subject = mask.find(D) != std::string::npos ? path : NameOf(path);
-        if (MatchMask(mask, subject))
-            return true;
+TFileFilter TZipWriter::SelectionFilter(const Run& run) const {
+    TFileFilter filter;
+    filter.ExcludeList = ExcludeList;
+    filter.SearchAttributes = searchAttributes_;
+    filter.SkipIfArchiveBitNotSet = SkipIfArchiveBitNotSet;
+    if (ZipAction == TZipAction::zaFreshen) {
+        filter.InArchive = [this](const std::string& path) {
+            return directory_.FindByName(MatchingName(path, NameOptions())) != nullptr;
+        };
     }
-    return false;
-}
-
-bool TZipWriter::FreshenHasEntry(const std::string& path) const {
-    return directory_.FindByName(MatchingName(path, NameOptions())) != nullptr;
+    filter.ArchivePath = ZipName();
+    filter.TempPath = run.tempName;
+    return filter;
 }
 
 void TZipWriter::SelectFiles(Run& run) {
     run.totalBytes = 0;
-    std::vector<std::string> specs;
+    const TFileFilter filter = SelectionFilter(run);
+    std::vector<std::string> patterns;
     for (const std::string& item : FilesList) {
         if (item.empty())
             continue;
@@ -55,56 +48,60 @@ void TZipWriter::SelectFiles(Run& run) {
         } else if (HasWildcards(NameOf(item))) {
             // Only the name part is a pattern: "?", "*", "<", ">" and "|" are legal in Linux
             // folder names, and a folder is always taken literally.
-            specs.push_back(item);
+            patterns.push_back(item);
         } else {
-            SelectPlainFile(run, item);
+            const std::string path = item.find(D) == std::string::npos ? RootDir() + item : item;
+            const auto info = platform::GetFileInfo(path);
+            Offer(run, filter, path, info ? &*info : nullptr);
         }
     }
-    for (const std::string& spec : specs)
-        SelectWildcard(run, spec);
+    for (const std::string& pattern : patterns)
+        SelectPattern(run, filter, pattern);
 }
 
-void TZipWriter::SelectPlainFile(Run& run, const std::string& item) {
-    std::string path = item.find(D) == std::string::npos ? RootDir() + item : item;
-    if (IsExcluded(path)) {
-        FireSkipping(TSkipReason::srExcludeList, path);
-        return;
+void TZipWriter::Offer(Run& run, const TFileFilter& filter, const std::string& path,
+                       const platform::FileInfo* info) {
+    switch (filter.Decide(path, info)) {
+        case TFileVerdict::Take: {
+            Candidate c;
+            c.path = path;
+            c.size = info->size;
+            c.mtime = info->mtime;
+            run.candidates.push_back(c);
+            run.totalBytes += info->size;
+            return;
+        }
+        case TFileVerdict::Excluded:
+            FireSkipping(TSkipReason::srExcludeList, path);
+            return;
+        case TFileVerdict::NotFound:
+            if (OnNoSuchFile)
+                OnNoSuchFile(*this, path);
+            return;
+        case TFileVerdict::Special:
+            PassOverSpecial(path, *info);
+            return;
+        case TFileVerdict::TheArchive:
+            return;  // never put into itself
+        case TFileVerdict::ArchiveBitNotSet:
+            FireSkipping(TSkipReason::srArchiveBitNotSet, path);
+            return;
+        case TFileVerdict::NotInArchive:
+            FireSkipping(TSkipReason::srNoFileToFreshen, path);
+            return;
     }
-    auto info = platform::GetFileInfo(path);
-    const uint32_t hiddenBits = platform::faHidden | platform::faSysFile | platform::faVolumeID;
-    if (!info || info->IsDirectory() || (info->attributes & hiddenBits & ~searchAttributes_) != 0) {
-        if (OnNoSuchFile)
-            OnNoSuchFile(*this, path);
-        return;
-    }
-    if (PassOverSpecial(path, *info))
-        return;
-    if (SkipIfArchiveBitNotSet && (info->attributes & platform::faArchive) == 0) {
-        FireSkipping(TSkipReason::srArchiveBitNotSet, path);
-        return;
-    }
-    if (ZipAction == TZipAction::zaFreshen && !FreshenHasEntry(path)) {
-        FireSkipping(TSkipReason::srNoFileToFreshen, path);
-        return;
-    }
-    Candidate c;
-    c.path = path;
-    c.size = info->size;
-    c.mtime = info->mtime;
-    run.candidates.push_back(c);
-    run.totalBytes += info->size;
 }
 
-void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
-    std::string spec = item;
+void TZipWriter::SelectPattern(Run& run, const TFileFilter& filter, const std::string& item) {
+    std::string pattern = item;
     bool subfolders = Recurse;
-    if (!spec.empty() && (spec[0] == '|' || spec[0] == '>')) {
-        subfolders = spec[0] == '>';
-        spec.erase(0, 1);
+    if (!pattern.empty() && (pattern[0] == '|' || pattern[0] == '>')) {
+        subfolders = pattern[0] == '>';
+        pattern.erase(0, 1);
     }
-    size_t cut = spec.rfind(D);
-    std::string folder = cut == std::string::npos ? std::string() : spec.substr(0, cut);
-    std::string mask = cut == std::string::npos ? spec : spec.substr(cut + 1);
+    size_t cut = pattern.rfind(D);
+    std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut);
+    std::string mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     if (cut == 0)
         folder = std::string(1, D);
     if (mask == "*.*")
@@ -122,11 +119,6 @@ void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
         return;
     }
 
-    // The archive itself (and its temporary file) may lie in the walked folder.
-    const std::string archiveName = NameOf(ZipName());
-    std::string archiveReal;
-    const std::string tempName = NameOf(run.tempName);
-
     TDirSearch::Visitor visit = [&](const std::string& path, const platform::FileInfo& info) {
         if (OnRecursingFile)
             OnRecursingFile(*this, path);
@@ -140,35 +132,8 @@ void TZipWriter::SelectWildcard(Run& run, const std::string& item) {
             }
             return;
         }
-        if (IsExcluded(path)) {
-            FireSkipping(TSkipReason::srExcludeList, path);
-            return;
-        }
         ProcessMessages();
-        if (PassOverSpecial(path, info))
-            return;
-        if (info.name == archiveName || (!tempName.empty() && info.name == tempName)) {
-            if (archiveReal.empty())
-                archiveReal = Canonical(ZipName());
-            std::string real = Canonical(path);
-            if (real == archiveReal || (!run.tempName.empty() && real == Canonical(run.tempName))) {
-                return;
-            }
-        }
-        if (SkipIfArchiveBitNotSet && (info.attributes & platform::faArchive) == 0) {
-            FireSkipping(TSkipReason::srArchiveBitNotSet, path);
-            return;
-        }
-        if (ZipAction == TZipAction::zaFreshen && !FreshenHasEntry(path)) {
-            FireSkipping(TSkipReason::srNoFileToFreshen, path);
-            return;
-        }
-        Candidate c;
-        c.path = path;
-        c.size = info.size;
-        c.mtime = info.mtime;
-        run.candidates.push_back(c);
-        run.totalBytes += info.size;
+        Offer(run, filter, path, &info);
     };
     // A folder that cannot be listed is reported as a file that cannot be opened would be.
     TDirSearch search(searchAttributes_, visit, [this](const std::string& unreadable) {

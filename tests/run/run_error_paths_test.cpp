@@ -115,6 +115,29 @@ TEST_F(RunErrorPathsTest, AnArchiveDamagedBeforeItsTestFailsVerification) {
     EXPECT_TRUE(Logged("Task completed with errors, check log for details"));
 }
 
+// A file that gives fewer bytes than its size said when it was opened (as one cut short while
+// it is read; sysfs files report 4096 bytes and hold a line): the engine reports it, the archive
+// keeps what was read, and the entry and the run end with errors.
+TEST_F(RunErrorPathsTest, AFileShorterThanItsSizeEndsTheEntryWithZipErrorsAndKeepsTheArchive) {
+    const std::string folder = "/sys/kernel";
+    ASSERT_EQ(std::filesystem::file_size(folder + "/cpu_byteorder"), 4096u);
+    AddEntry(folder, "sys");
+    profile.Entries[0].FileMask = "cpu_byteorder";
+    Run();
+    EXPECT_TRUE(Logged("[Error] Errors occured during ZIP operation"));
+    EXPECT_FALSE(Logged("Archive successfully created"));
+    EXPECT_EQ(profile.Entries[0].LastSuccess, "Error");
+    EXPECT_EQ(driver->State().ErrorCount, 1);
+    EXPECT_TRUE(Logged("Task completed with errors, check log for details"));
+    // Another tool finds the archive sound, holding the line the file gave.
+    const test::CommandResult listing = test::RunShell(
+        test::ShellQuote(test::SystemPython()) +
+        " -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "sys.stdout.write(str(z.testzip()) + \" \" + z.read(\"cpu_byteorder\").decode())' " +
+        test::ShellQuote(tmp / "out/sys.zip"));
+    EXPECT_EQ(listing.output, "None " + test::ReadFile(folder + "/cpu_byteorder"));
+}
+
 // /proc keeps no user extended attributes, so the archive attribute cannot be cleared there:
 // an incremental entry warns once and will take the same files again next time.
 TEST_F(RunErrorPathsTest, IncrementalEntryOnAFileSystemWithoutTheArchiveAttributeWarnsOnce) {

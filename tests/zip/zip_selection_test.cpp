@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -255,6 +256,30 @@ TEST_F(SelectionTest, FreshenOnlyUpdatesFilesAlreadyInTheArchive) {
     };
     EXPECT_EQ(f.Zip(), 1);
     EXPECT_EQ(skipped, Names{root + "/README"});
+}
+
+// The archive lies in the folder it is made from: neither a pattern nor its own name puts it
+// into itself, and the archive another tool then reads holds the sources only.
+TEST_F(SelectionTest, TheArchiveIsNeverTakenIntoItself) {
+    const std::string archive = root + "/self.zip";
+    for (const Names& items : {Names{"|*.*"}, Names{"self.zip", "a.txt"}}) {
+        SCOPED_TRACE(items.front());
+        std::filesystem::remove(archive);
+        for (int run = 0; run < 2; ++run) {  // a new archive, then an update of it
+            TZipWriter w;
+            w.SetZipName(archive);
+            w.SetRootDir(root);
+            w.FilesList = items;
+            w.Zip();
+        }
+        const CommandResult listing = RunShell(
+            ShellQuote(SystemPython()) +
+            " -c 'import sys, zipfile; print(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+            ShellQuote(archive));
+        EXPECT_EQ(listing.exitCode, 0) << listing.output;
+        EXPECT_EQ(listing.output,
+                  items.size() == 1 ? "['README', 'a.txt', 'ro.txt']\n" : "['a.txt']\n");
+    }
 }
 
 TEST_F(SelectionTest, ArchiveBitIsClearedAfterSuccessAndSelectsChangedFilesOnly) {

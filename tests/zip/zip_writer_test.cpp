@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -436,6 +437,68 @@ TEST_F(ZipWriterTest, ProgressReachesOneHundredAndEncryptHandlerSeesEveryDataByt
     for (int i = 0; i < r.EntryCount(); ++i)
         data += r.Entry(i).CompressedSize() - 12;
     EXPECT_EQ(handled, data);
+}
+
+// A handler's own cipher on writing is undone by its counterpart on reading: OnDecrypt takes
+// the data of the encrypted entry (and of no other), when testing and when extracting.
+TEST_F(ZipWriterTest, DecryptHandlerReadsWhatTheEncryptHandlerWrote) {
+    const std::string secret = RandomBytes(100000, 7) + std::string(50000, 's');
+    WriteFile(src() + "/plain.txt", std::string(20000, 'p'));
+    WriteFile(src() + "/secret.bin", secret);
+    const std::string archive = tmp / "handlers.zip";
+    auto xorCipher = [](uint8_t* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            data[i] ^= 0x5A;
+    };
+    {
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src());
+        w.FilesList = {"plain.txt"};
+        ASSERT_EQ(w.Zip(), 1);
+        w.Password = "pw";
+        w.OnEncrypt = [&](TZipWriter&, uint8_t* data, size_t size, const std::string&) {
+            xorCipher(data, size);
+        };
+        w.FilesList = {"secret.bin"};
+        ASSERT_EQ(w.Zip(), 1);
+    }
+
+    TZipReader r;
+    r.SetZipName(archive);
+    r.Password = "pw";
+    std::string current;
+    std::map<std::string, uint64_t> decrypted;  // entry name -> bytes given to the handler
+    r.OnStartUnZip = [&](TZipReader& reader, int index, std::string&, bool&) {
+        current = reader.EntryName(index);
+    };
+    r.OnDecrypt = [&](TZipReader&, uint8_t* data, size_t size, const std::string& password) {
+        EXPECT_EQ(password, "pw");
+        decrypted[current] += size;
+        xorCipher(data, size);
+    };
+    EXPECT_TRUE(r.TestArchive());
+    r.LoadDirectory();
+    uint64_t secretPacked = 0;
+    for (int i = 0; i < r.EntryCount(); ++i) {
+        if (r.EntryName(i) == "secret.bin")
+            secretPacked = r.Entry(i).CompressedSize() - 12;
+    }
+    EXPECT_EQ(decrypted, (std::map<std::string, uint64_t>{{"secret.bin", secretPacked}}));
+
+    decrypted.clear();
+    r.SetDestDir(tmp / "out");
+    r.FilesList = {"*.*"};
+    EXPECT_EQ(r.UnZip(), 2);
+    EXPECT_EQ(ReadFile(tmp / "out/secret.bin"), secret);
+    EXPECT_EQ(ReadFile(tmp / "out/plain.txt"), std::string(20000, 'p'));
+    EXPECT_EQ(decrypted, (std::map<std::string, uint64_t>{{"secret.bin", secretPacked}}));
+
+    // Without the handler the built-in cipher cannot read the handler's data.
+    TZipReader plain;
+    plain.SetZipName(archive);
+    plain.Password = "pw";
+    EXPECT_FALSE(plain.TestArchive());
 }
 
 TEST_F(ZipWriterTest, UpdateIsStagedBesideTheArchiveNotInTheTemporaryFolder) {
