@@ -105,6 +105,8 @@ int OpenPath(const std::string& path, int flags, int mode = 0);
 
 bool FileExists(const std::string& path);    // a file (not a folder)
 bool FolderExists(const std::string& path);  // a folder
+// A folder whose entries this process may list and open (it exists and can be read).
+bool FolderReadable(const std::string& path);
 
 // Creates the folder with all missing parents. True when the folder exists afterwards.
 bool ForceDirectories(const std::string& path);

@@ -180,10 +180,13 @@ std::optional<DateTime> ParseStoreDateTime(const std::string& text) {
     tm.tm_sec = second;
     tm.tm_isdst = -1;
     std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1)) {
+    // The clock counts nanoseconds: years past 2262 (or before 1678) do not fit it.
+    using Clock = std::chrono::system_clock;
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max());
+    if (t == static_cast<std::time_t>(-1) || t > limit.count() || t < -limit.count()) {
         return std::nullopt;
     }
-    return std::chrono::system_clock::from_time_t(t);
+    return Clock::from_time_t(t);
 }
 
 std::string EncodeStoredValue(const StoredValue& value) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "profile/profile_keys.h"
+#include "profile/settings.h"
 
 namespace tarvelo {
 
@@ -109,14 +110,14 @@ bool SaveProfile(Profile& profile, const std::string& fileName, bool foldersOnly
 
 void SaveProfileDefaults(const Profile& profile, KeyValueStore& settings) {
     std::string section = settings.Section();
-    settings.SetSection("Application");
+    settings.SetSection(kApplicationSection);
     WriteProfileOptions(settings, profile.Options);
     settings.SetSection(section);
 }
 
 bool LoadProfileDefaults(Profile& profile, KeyValueStore& store, std::string& error) {
     std::string section = store.Section();
-    store.SetSection("Application");
+    store.SetSection(kApplicationSection);
     store.ClearError();
     ProfileOptions options = ReadOptions(store, DefaultProfileOptions());
     store.SetSection(section);

@@ -35,11 +35,18 @@ void RunDriver::WriteFolderHeader(const FolderEntry& entry, const std::string& a
 void RunDriver::CompressOneFolder(size_t row, const std::string& archivePath) {
     FolderEntry& entry = profile_.Entries[row];
     const bool builtIn = profile_.Options.ArchiveFormat == kFormatBuiltInZip;
-    // A folder that is not there is an error of the run, whichever archiver: an archive made
-    // of nothing would pass for a backup. An archive of an earlier run is left as it is.
+    // A folder that is not there, or that this user may not list, is an error of the run,
+    // whichever archiver: an archive made of nothing would pass for a backup. An archive of an
+    // earlier run is left as it is.
+    std::string failure;
     if (!platform::FolderExists(entry.Folder)) {
+        failure = "[Error] Source folder \"" + entry.Folder + "\" does not exist";
+    } else if (!platform::FolderReadable(entry.Folder)) {
+        failure = "[Error] Unable to read folder " + util::AddTrailingBackslash(entry.Folder);
+    }
+    if (!failure.empty()) {
         WriteFolderHeader(entry, archivePath, builtIn ? entry.Attributes : "N/A");
-        log_.LogLine("[Error] Source folder \"" + entry.Folder + "\" does not exist");
+        log_.LogLine(failure);
         ++state_.ErrorCount;
         ++state_.FolderNumber;
         if (builtIn) {

@@ -1,9 +1,10 @@
-// TFileFilter: exclusions, attributes, special files, the archive itself and freshening.
+// TFileFilter: exclusions, attributes, special files, the archive itself, freshening and dates.
 #include "zip/file_filter.h"
 
 #include <filesystem>
 #include <system_error>
 
+#include "zip/dos_time.h"
 #include "zip/zip_mask.h"
 #include "zip/zip_types.h"
 
@@ -37,26 +38,13 @@ bool TFileFilter::IsExcluded(const std::string& path) const {
     return false;
 }
 
-bool TFileFilter::IsTheArchive(const std::string& path, const std::string& name) const {
+bool TFileFilter::IsTheArchive(const std::string& path) const {
     // Names first: resolving paths costs system calls, and only a name match can be the archive.
-    const bool maybeArchive = !ArchivePath.empty() && name == NameOf(ArchivePath);
-    const bool maybeTemp = !TempPath.empty() && name == NameOf(TempPath);
-    if (!maybeArchive && !maybeTemp)
+    if (ArchivePath.empty() || NameOf(path) != NameOf(ArchivePath))
         return false;
-    const std::string real = Canonical(path);
-    if (maybeArchive) {
-        if (archiveReal_.empty())
-            archiveReal_ = Canonical(ArchivePath);
-        if (real == archiveReal_)
-            return true;
-    }
-    if (maybeTemp) {
-        if (tempReal_.empty())
-            tempReal_ = Canonical(TempPath);
-        if (real == tempReal_)
-            return true;
-    }
-    return false;
+    if (archiveReal_.empty())
+        archiveReal_ = Canonical(ArchivePath);
+    return Canonical(path) == archiveReal_;
 }
 
 TFileVerdict TFileFilter::Decide(const std::string& path, const platform::FileInfo* info) const {
@@ -69,13 +57,18 @@ TFileVerdict TFileFilter::Decide(const std::string& path, const platform::FileIn
     }
     if (info->IsSpecial())
         return TFileVerdict::Special;
-    if (IsTheArchive(path, NameOf(path)))
+    if (IsTheArchive(path))
         return TFileVerdict::TheArchive;
     if (SkipIfArchiveBitNotSet && (info->attributes & platform::faArchive) == 0)
         return TFileVerdict::ArchiveBitNotSet;
     if (InArchive && !InArchive(path))
         return TFileVerdict::NotInArchive;
     return TFileVerdict::Take;
+}
+
+bool TFileFilter::ReplacesEntry(int64_t fileTime, uint32_t entryDosTime) const {
+    return ReplaceAlways ||
+           DosDateTimeToUnix(entryDosTime) < DosDateTimeToUnix(UnixToDosDateTime(fileTime));
 }
 
 }  // namespace tarvelo::zip

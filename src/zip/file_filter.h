@@ -1,4 +1,5 @@
-// TFileFilter: the one rule that decides whether a file found by selection goes into the archive.
+// TFileFilter: the one rule that decides whether a file found by selection goes into the archive,
+// and whether it replaces the entry the archive already has for it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ enum class TFileVerdict {
     Excluded,          // a mask of the exclude list matches it
     NotFound,          // missing, a folder, or hidden/system while those are not searched for
     Special,           // a named pipe, socket or device: never opened
-    TheArchive,        // the archive being written, or its temporary file
+    TheArchive,        // the archive being written
     ArchiveBitNotSet,  // only files with the archive attribute set are wanted
     NotInArchive,      // freshening: the archive has no entry for it
 };
@@ -30,20 +31,26 @@ class TFileFilter {
     bool SkipIfArchiveBitNotSet = false;
     // Freshening: whether the archive has an entry for a path. Empty: every file may be new.
     std::function<bool(const std::string& path)> InArchive;
-    // The archive and its temporary file, which may lie among the files selected.
+    // The archive, which may lie among the files selected.
     std::string ArchivePath;
-    std::string TempPath;
+    // Replacing: a file taken always replaces the archive's entry of the same name. Otherwise
+    // (updating, freshening) only when it is newer.
+    bool ReplaceAlways = false;
 
     // `info` describes `path` (null: it does not exist).
     TFileVerdict Decide(const std::string& path, const platform::FileInfo* info) const;
 
     bool IsExcluded(const std::string& path) const;
 
+    // Whether a file taken, modified at `fileTime` (Unix seconds), replaces the archive's entry
+    // of the same name, stamped `entryDosTime`. Times compare at the two-second MS-DOS
+    // resolution the entry keeps, so an unchanged file is never compressed again.
+    bool ReplacesEntry(int64_t fileTime, uint32_t entryDosTime) const;
+
   private:
-    bool IsTheArchive(const std::string& path, const std::string& name) const;
+    bool IsTheArchive(const std::string& path) const;
 
     mutable std::string archiveReal_;  // ArchivePath resolved, once needed
-    mutable std::string tempReal_;
 };
 
 }  // namespace tarvelo::zip

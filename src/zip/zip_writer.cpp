@@ -137,6 +137,7 @@ int TZipWriter::Zip() {
         if (!run.replacing && !endCentral_.Modified)
             endCentral_.LoadComment("");
 
+        run.filter = SelectionFilter();
         if (!FilesList.empty())
             SelectFiles(run);
         if (!run.candidates.empty() && OnStartZipInfo) {

@@ -116,12 +116,11 @@ class TZipWriter : public TZipReader {
     TStoredNameOptions NameOptions() const;
 
     // File selection.
-    TFileFilter SelectionFilter(const Run& run) const;
+    TFileFilter SelectionFilter() const;
     void SelectFiles(Run& run);
-    void SelectPattern(Run& run, const TFileFilter& filter, const std::string& pattern);
-    // Takes the file or reports why the filter leaves it out.
-    void Offer(Run& run, const TFileFilter& filter, const std::string& path,
-               const platform::FileInfo* info);
+    void SelectPattern(Run& run, const std::string& pattern);
+    // Takes the file or reports why the run's filter leaves it out.
+    void Offer(Run& run, const std::string& path, const platform::FileInfo* info);
     // Reports an item that is neither a regular file nor a folder; true when `info` is one.
     bool PassOverSpecial(const std::string& path, const platform::FileInfo& info);
 

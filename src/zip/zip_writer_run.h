@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zip/compression_pipeline.h"
+#include "zip/file_filter.h"
 #include "zip/zip_writer.h"
 
 namespace tarvelo::zip {
@@ -24,6 +25,7 @@ struct TZipWriter::PendingEntry {
 };
 
 struct TZipWriter::Run {
+    TFileFilter filter;  // what selection takes, and which entries it replaces
     std::vector<Candidate> candidates;
     uint64_t totalBytes = 0;
     uint64_t processed = 0;

@@ -18,7 +18,7 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-TFileFilter TZipWriter::SelectionFilter(const Run& run) const {
+TFileFilter TZipWriter::SelectionFilter() const {
     TFileFilter filter;
     filter.ExcludeList = ExcludeList;
     filter.SearchAttributes = searchAttributes_;
@@ -29,13 +29,12 @@ TFileFilter TZipWriter::SelectionFilter(const Run& run) const {
         };
     }
     filter.ArchivePath = ZipName();
-    filter.TempPath = run.tempName;
+    filter.ReplaceAlways = ZipAction == TZipAction::zaReplace;
     return filter;
 }
 
 void TZipWriter::SelectFiles(Run& run) {
     run.totalBytes = 0;
-    const TFileFilter filter = SelectionFilter(run);
     std::vector<std::string> patterns;
     for (const std::string& item : FilesList) {
         if (item.empty())
@@ -52,16 +51,15 @@ void TZipWriter::SelectFiles(Run& run) {
         } else {
             const std::string path = item.find(D) == std::string::npos ? RootDir() + item : item;
             const auto info = platform::GetFileInfo(path);
-            Offer(run, filter, path, info ? &*info : nullptr);
+            Offer(run, path, info ? &*info : nullptr);
         }
     }
     for (const std::string& pattern : patterns)
-        SelectPattern(run, filter, pattern);
+        SelectPattern(run, pattern);
 }
 
-void TZipWriter::Offer(Run& run, const TFileFilter& filter, const std::string& path,
-                       const platform::FileInfo* info) {
-    switch (filter.Decide(path, info)) {
+void TZipWriter::Offer(Run& run, const std::string& path, const platform::FileInfo* info) {
+    switch (run.filter.Decide(path, info)) {
         case TFileVerdict::Take: {
             Candidate c;
             c.path = path;
@@ -92,7 +90,7 @@ void TZipWriter::Offer(Run& run, const TFileFilter& filter, const std::string& p
     }
 }
 
-void TZipWriter::SelectPattern(Run& run, const TFileFilter& filter, const std::string& item) {
+void TZipWriter::SelectPattern(Run& run, const std::string& item) {
     std::string pattern = item;
     bool subfolders = Recurse;
     if (!pattern.empty() && (pattern[0] == '|' || pattern[0] == '>')) {
@@ -133,7 +131,7 @@ void TZipWriter::SelectPattern(Run& run, const TFileFilter& filter, const std::s
             return;
         }
         ProcessMessages();
-        Offer(run, filter, path, &info);
+        Offer(run, path, &info);
     };
     // A folder that cannot be listed is reported as a file that cannot be opened would be.
     TDirSearch search(searchAttributes_, visit, [this](const std::string& unreadable) {

@@ -84,12 +84,7 @@ void TZipWriter::UpdatePass(Run& run) {
         }
         if (match != nullptr) {
             match->done = true;
-            bool replace = ZipAction == TZipAction::zaReplace;
-            if (!replace) {
-                int64_t fileTime = DosDateTimeToUnix(UnixToDosDateTime(match->mtime));
-                replace = DosDateTimeToUnix(entry.ModDateTime) < fileTime;
-            }
-            if (replace) {
+            if (run.filter.ReplacesEntry(match->mtime, entry.ModDateTime)) {
                 if (OnUpdate)
                     OnUpdate(*this, TUpdateAction::uaReplacing, static_cast<int>(index));
                 QueueStore(run, *match);

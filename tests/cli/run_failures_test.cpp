@@ -1,6 +1,7 @@
 // End-to-end runs of tarvelo-run where something the profile asks for cannot be done: a missing
-// or unreadable source, services that cannot be stopped, a password written in clear. Each is an
-// error of the run (exit code 1) that names what failed, and --check reports it beforehand.
+// or unreadable source, a file shorter than its size, services that cannot be stopped, a password
+// written in clear. Each is an error of the run (exit code 1) that names what failed, and --check
+// reports what it can beforehand.
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
@@ -30,7 +31,7 @@ class RunFailuresTest : public TarveloRunTest {
     }
 };
 
-TEST_F(RunFailuresTest, AMissingSourceFolderIsAnErrorWithNoArchiveForEveryArchiver) {
+TEST_F(RunFailuresTest, AMissingOrUnreadableSourceFolderIsAnErrorWithNoArchiveForEveryArchiver) {
     // A stand-in archiver that would make an archive of nothing if it were started.
     const std::string standIn = tmp / "7z";
     WriteFile(standIn,
@@ -39,46 +40,92 @@ TEST_F(RunFailuresTest, AMissingSourceFolderIsAnErrorWithNoArchiveForEveryArchiv
     chmod(standIn.c_str(), 0755);
     WriteSettings({TextKey("7ZIPPath", standIn)});
     const std::string missing = tmp / "no such folder";
+    const std::string locked = tmp / "locked folder";
+    WriteFile(locked + "/secret.txt", "not readable by the user");
+    // Root may read anything: run as an ordinary user who cannot list "locked folder".
+    RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()));
+    chmod(locked.c_str(), 0);
+    SetCommandPrefix("setpriv --reuid=65534 --regid=65534 --clear-groups");
+    const struct {
+        std::string source, checkLine, runLine;
+    } sources[] = {
+        {missing, "Source folder does not exist: \"" + missing + "\"",
+         " [Error] Source folder \"" + missing + "\" does not exist\n"},
+        {locked, "Source folder cannot be read: \"" + locked + "\"",
+         " [Error] Unable to read folder " + locked + "/\n"},
+    };
     const struct {
         const char* format;
         const char* archive;
-    } cases[] = {{"ArchiveFormat=0", "out/d.zip"}, {"ArchiveFormat=2", "out/d.7z"}};
-    for (const auto& c : cases) {
-        const std::string profile = OneEntryProfile(missing, {c.format});
-        const RunOutput check = Run("--check " + ShellQuote(profile));
-        EXPECT_EQ(check.exitCode, 2) << c.format;
-        EXPECT_THAT(check.out, HasSubstr("Source folder does not exist: \"" + missing + "\""));
+    } archivers[] = {{"ArchiveFormat=0", "out/d.zip"}, {"ArchiveFormat=2", "out/d.7z"}};
+    for (const auto& source : sources) {
+        for (const auto& c : archivers) {
+            SCOPED_TRACE(source.source + " " + c.format);
+            const std::string profile = OneEntryProfile(source.source, {c.format});
+            const RunOutput check = Run("--check " + ShellQuote(profile));
+            EXPECT_EQ(check.exitCode, 2);
+            EXPECT_THAT(check.out, HasSubstr(source.checkLine));
 
-        const RunOutput run = Run(ShellQuote(profile));
-        EXPECT_EQ(run.exitCode, 1) << c.format << run.out;
-        EXPECT_THAT(run.out,
-                    HasSubstr(" [Error] Source folder \"" + missing + "\" does not exist\n"));
-        EXPECT_THAT(run.out, Not(HasSubstr("successfully")));
-        EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
-        EXPECT_FALSE(fs::exists(tmp / c.archive)) << c.format;
+            const RunOutput run = Run(ShellQuote(profile));
+            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+            EXPECT_THAT(run.out, HasSubstr(source.runLine));
+            EXPECT_THAT(run.out, Not(HasSubstr("successfully")));
+            EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+            EXPECT_FALSE(fs::exists(tmp / c.archive));
+        }
     }
+    chmod(locked.c_str(), 0755);
     EXPECT_FALSE(fs::exists(standIn + ".started"));
+    EXPECT_EQ(ReadFile(locked + "/secret.txt"), "not readable by the user");
 }
 
 TEST_F(RunFailuresTest, AnUnreadableSubFolderIsNamedCountedAndTheSourceIsNotEmptied) {
     WriteFile(tmp / "data/a.txt", "readable");
     WriteFile(tmp / "data/locked/secret.txt", "not readable by the user");
+    WriteFile(tmp / "data/listed only/secret.txt", "listed but not searchable");
     WriteSettings();
     const std::string profile =
         OneEntryProfile(tmp / "data", {"ArchiveFormat=0", "EmptyFolders=True"});
     // Root may read anything: run as an ordinary user who can read all but "locked".
     RunShell("chmod -R a+rwX " + ShellQuote(tmp.path()));
     chmod((tmp / "data/locked").c_str(), 0);
+    chmod((tmp / "data/listed only").c_str(), 0444);
     SetCommandPrefix("setpriv --reuid=65534 --regid=65534 --clear-groups");
     const RunOutput run = Run(ShellQuote(profile));
     chmod((tmp / "data/locked").c_str(), 0755);
+    chmod((tmp / "data/listed only").c_str(), 0755);
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_THAT(run.out, HasSubstr(" [Error] Unable to read folder " + tmp / "data/locked/\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr(" [Error] Unable to read folder " + tmp / "data/listed only/\n"));
     // What was readable is archived; nothing of the source is deleted, since the archive is
     // short of the locked folder.
     EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
     EXPECT_EQ(ReadFile(tmp / "data/a.txt"), "readable");
     EXPECT_EQ(ReadFile(tmp / "data/locked/secret.txt"), "not readable by the user");
+    EXPECT_EQ(ReadFile(tmp / "data/listed only/secret.txt"), "listed but not searchable");
+}
+
+// A file that gives fewer bytes than its size said (sysfs files report 4096 bytes and hold one
+// line): the ZIP engine's error ends the run with errors, and the archive holds what was read.
+TEST_F(RunFailuresTest, AFileShorterThanItsSizeIsAZipErrorOfTheRun) {
+    const std::string folder = "/sys/kernel";
+    ASSERT_EQ(fs::file_size(folder + "/cpu_byteorder"), 4096u);
+    WriteSettings();
+    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False",
+                                      "VerifyArchives=True", "FolderCount=1"};
+    for (const auto& l : EntryKeys(0, folder, "sys", tmp / "out", "cpu_byteorder")) {
+        lines.push_back(l);
+    }
+    const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" [Error] Errors occured during ZIP operation\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Archive successfully created")));
+    EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+    const std::string archive = tmp / "out/sys.zip";
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(archive)).exitCode, 0);
+    EXPECT_EQ(RunShell("unzip -p " + ShellQuote(archive) + " cpu_byteorder").output,
+              ReadFile(folder + "/cpu_byteorder"));
 }
 
 TEST_F(RunFailuresTest, ServicesThatCannotBeStoppedMakeTheRunEndWithErrors) {

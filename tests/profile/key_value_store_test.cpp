@@ -92,6 +92,7 @@ TEST(KeyValueStoreTest, RecognisesValuesInTheDocumentedOrder) {
         {"K=text:\"say \"hi\"$09\"", StoredType::Text, "say \"hi\"\t"},
         {"K=date:2024-02-29 13:05:09", StoredType::DateTime, "2024-02-29 13:05:09"},
         {"K=date:2023-02-29 13:05:09", StoredType::Text, "date:2023-02-29 13:05:09"},
+        {"K=date:4048-02-29 23:59:59", StoredType::Text, "date:4048-02-29 23:59:59"},
         {"K=some words", StoredType::Text, "some words"},
         {"K==x", StoredType::Text, "=x"},
         {"  K = 1  ", StoredType::Integer, "1"},  // blanks around "=" are layout

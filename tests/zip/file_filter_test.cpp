@@ -1,5 +1,5 @@
-// The writer's one file filter on real files: every reason to leave a file out, and which wins
-// when several apply.
+// The writer's one file filter on real files: every reason to leave a file out, which wins when
+// several apply, and when a file replaces the archive's entry.
 #include "zip/file_filter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "support/test_support.h"
+#include "zip/dos_time.h"
 
 namespace tarvelo::zip {
 namespace {
@@ -25,7 +26,6 @@ class FileFilterTest : public test::TempDirTest {
         WriteFile(tmp / "src/sub/c.txt", "c");
         WriteFile(tmp / "src/old.txt", "archived already");
         WriteFile(tmp / "src/out.zip", "the archive");
-        WriteFile(tmp / "src/ZRX123.tmp", "its temporary file");
         WriteFile(tmp / "other/out.zip", "another file of the archive's name");
         mkfifo((tmp / "src/pipe").c_str(), 0600);
         archiveBitKept = platform::ClearArchiveAttribute(tmp / "src/old.txt") &&
@@ -49,7 +49,6 @@ TEST_F(FileFilterTest, EachReasonToLeaveAFileOut) {
     filter.SearchAttributes = 0x3F & ~platform::faHidden;
     filter.SkipIfArchiveBitNotSet = true;
     filter.ArchivePath = tmp / "src/out.zip";
-    filter.TempPath = tmp / "src/ZRX123.tmp";
     filter.InArchive = [&](const std::string& path) { return path != tmp / "src/new.txt"; };
     WriteFile(tmp / "src/new.txt", "not in the archive yet");
 
@@ -66,7 +65,6 @@ TEST_F(FileFilterTest, EachReasonToLeaveAFileOut) {
         {"src/.hidden", TFileVerdict::NotFound},
         {"src/pipe", TFileVerdict::Special},
         {"src/out.zip", TFileVerdict::TheArchive},
-        {"src/ZRX123.tmp", TFileVerdict::TheArchive},
         {"other/out.zip", TFileVerdict::Take},  // the same name elsewhere is another file
         {"src/../src/out.zip", TFileVerdict::TheArchive},
         {"src/old.txt", archiveBitKept ? TFileVerdict::ArchiveBitNotSet : TFileVerdict::Take},
@@ -94,6 +92,29 @@ TEST_F(FileFilterTest, AnEmptyFilterTakesEveryFileAndFirstReasonWins) {
     EXPECT_EQ(Decide(excluding, "src/pipe"), TFileVerdict::Excluded);
     EXPECT_EQ(Decide(excluding, "src/gone.txt"), TFileVerdict::Excluded);
     EXPECT_EQ(Decide(excluding, "src/.hidden"), TFileVerdict::NotFound);
+}
+
+// Updating and freshening replace an entry only with a newer file, at the two-second MS-DOS
+// resolution of the entry's stamp; replacing always does.
+TEST(FileFilterDates, WhenAFileReplacesTheArchivesEntry) {
+    const int64_t t = 1700000000;  // an even second: the start of an MS-DOS two-second step
+    const uint32_t entry = UnixToDosDateTime(t);
+    struct Case {
+        int64_t fileTime;
+        bool replaceAlways;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {t + 2, false, true},  {t + 60, false, true}, {t, false, false},
+        {t + 1, false, false},  // within the entry's step: the same file
+        {t - 2, false, false}, {t - 2, true, true},   {t, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileTime - t) + (c.replaceAlways ? " replacing" : ""));
+        TFileFilter filter;
+        filter.ReplaceAlways = c.replaceAlways;
+        EXPECT_EQ(filter.ReplacesEntry(c.fileTime, entry), c.replaces);
+    }
 }
 
 }  // namespace

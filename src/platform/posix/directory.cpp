@@ -110,6 +110,9 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
         }
         struct stat st;
         if (!StatFollowingLinks(dirFd, entry->d_name, st)) {
+            if (errno == EACCES) {
+                return false;  // a folder that may be listed but not searched: none of it is ours
+            }
             continue;  // removed while we were listing
         }
         // Filter before reading the archive record, which costs a system call.

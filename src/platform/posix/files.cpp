@@ -92,6 +92,17 @@ bool FolderExists(const std::string& path) {
     return !path.empty() && posix::StatPath(path, st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FolderReadable(const std::string& path) {
+    const int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Listing needs read access, opening what is listed needs search access.
+    const bool searchable = faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
+    close(fd);
+    return searchable;
+}
+
 FileIdentity GetFileIdentity(const std::string& path) {
     FileIdentity id;
     struct stat st;
