@@ -27,6 +27,9 @@ class FileHandle {
     // pipe or device may never end). An open handle is closed first.
     bool Open(const std::string& path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
+    // The system's descriptor of the open file (-1 when closed), for positioned reads that
+    // other threads make while this handle stays open.
+    int Descriptor() const { return fd_; }
 
     // Reads up to `size` bytes: the count, 0 at the end, -1 (errno set) on an error.
     int64_t Read(void* data, size_t size);

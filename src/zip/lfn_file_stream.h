@@ -29,6 +29,8 @@ class TLFNFileStream : public TZipStream {
     // Opens the file; false (errno set) when it cannot be opened.
     bool Open(const std::string& path, Mode mode);
     bool IsOpen() const { return file_.IsOpen(); }
+    // The file descriptor (-1 when closed), for positioned reads on other threads.
+    int Handle() const { return file_.Descriptor(); }
     const std::string& path() const { return path_; }
     bool failed() const { return failed_; }
 
