@@ -2,7 +2,8 @@
 # Prints the engine's target table in one run, side by side with the peers: writing at level 6
 # against `zip -r -6`, the archive size against zip's, `tarvelo-run --test` against `unzip -tq`
 # (both on zip's archive, so they read the same bytes), and the peak memory of each run; every
-# figure the median of ROUNDS rounds, the writer with 2 threads and with 1.
+# figure the median of ROUNDS rounds, the writer with 2 threads and with 1, the tester with the
+# default (one thread per core) and, through bench/test_bench, with 1.
 #
 #   bash bench/table.sh                 full corpora (built once by bench/make-corpus.sh)
 #   SMALL=1 bash bench/table.sh         quick variant
@@ -18,8 +19,9 @@ ROUNDS=${ROUNDS:-3}
 CORPORA=${CORPORA:-tree big tiny}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF -DTARVELO_WERROR=OFF >/dev/null
-cmake --build "$BUILD" --target zip_bench tarvelo-run >/dev/null
+cmake --build "$BUILD" --target zip_bench tarvelo-run test_bench >/dev/null
 ZIPBENCH=$PWD/$BUILD/zip_bench
+TESTBENCH=$PWD/$BUILD/test_bench
 RUNNER=$PWD/$BUILD/tarvelo-run
 
 for c in $CORPORA; do
@@ -63,6 +65,7 @@ measure() {
     case $tool in
       unzip) read -r w peak < <(timed unzip -tq "$archive") ;;
       tv)    read -r w peak < <(timed "$RUNNER" --test "$archive") ;;
+      tt1)   read -r w peak < <(timed "$TESTBENCH" --threads 1 "$archive") ;;
     esac
   fi
   echo "$w $peak $size"
@@ -74,8 +77,8 @@ declare -A R
 for c in $CORPORA; do
   for round in $(seq "$ROUNDS"); do
     # Alternate the order so drift of the host favours no tool.
-    writers="zip t2 t1"; testers="unzip tv"
-    if (( round % 2 == 0 )); then writers="t1 t2 zip"; testers="tv unzip"; fi
+    writers="zip t2 t1"; testers="unzip tv tt1"
+    if (( round % 2 == 0 )); then writers="t1 t2 zip"; testers="tt1 tv unzip"; fi
     for t in $writers; do
       read -r w p s < <(measure write "$t" "$c")
       R[$c,w,$t]+="$w "; R[$c,wm,$t]+="$p "; R[$c,ws,$t]=$s
@@ -106,19 +109,22 @@ cell_tt() { ratio "$(med "${R[$1,t,$2]}")" "$(med "${R[$1,t,unzip]}")"; }
 cell_size() { awk -v a="${R[$1,ws,$2]}" -v b="${R[$1,ws,zip]}" 'BEGIN{printf "%+.2f%%", (a/b-1)*100}'; }
 cell_sec() { printf '%.2f s' "$(med "${R[$1,$2,$3]}")"; }
 cell_mem() { printf '%s MiB' "$(mib "$(med "${R[$1,$2,$3]}")")"; }
-cell_scale() { ratio "$(med "${R[$1,$2,t1]}")" "$(med "${R[$1,$2,t2]}")"; }
+cell_scale() { ratio "$(med "${R[$1,$2,$3]}")" "$(med "${R[$1,$2,$4]}")"; }
 row "write, level 6, vs zip -r -6 (2 threads)" cell_wt t2
 row "write, level 6, vs zip -r -6 (1 thread)" cell_wt t1
 row "archive size vs zip -6 (2 threads)" cell_size t2
 row "archive size vs zip -6 (1 thread)" cell_size t1
 row "--test vs unzip -tq" cell_tt tv
+row "test, 1 thread, vs unzip -tq" cell_tt tt1
 row "peak RSS, write (2 threads)" cell_mem wm t2
 row "peak RSS, write (1 thread)" cell_mem wm t1
 row "peak RSS, --test" cell_mem tm tv
-row "scaling 1 -> 2 threads, write" cell_scale w
+row "scaling 1 -> 2 threads, write" cell_scale w t1 t2
+row "scaling 1 -> 2 threads, test" cell_scale t tt1 tv
 row "wall: zip -r -6" cell_sec w zip
 row "wall: Tarvelo write (2 threads)" cell_sec w t2
 row "wall: Tarvelo write (1 thread)" cell_sec w t1
 row "wall: unzip -tq" cell_sec t unzip
 row "wall: Tarvelo --test" cell_sec t tv
+row "wall: Tarvelo test, 1 thread" cell_sec t tt1
 rm -rf "$OUT"

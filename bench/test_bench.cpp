@@ -1,18 +1,29 @@
 // Benchmark driver: tests archives with the engine's TestArchive and prints the verdict and the
-// entry count. bench/test_bench.sh times it against `unzip -tq` and `7z t`.
+// entry count. bench/test_bench.sh and bench/table.sh time it against `unzip -tq`.
+//
+//   test_bench [--threads N] ARCHIVE...    N threads decode (0, the default: one per core)
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "zip/zip_reader.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: test_bench ARCHIVE...\n");
+    int threads = 0;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
+        threads = std::atoi(argv[2]);
+        first = 3;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: test_bench [--threads N] ARCHIVE...\n");
         return 2;
     }
     int failed = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         tarvelo::zip::TZipReader reader;
+        reader.CompressionThreads = threads;
         reader.SetZipName(argv[i]);
         try {
             bool ok = reader.TestArchive();

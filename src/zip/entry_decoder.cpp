@@ -2,6 +2,7 @@
 // limit and the CRC.
 #include "zip/entry_decoder.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -76,7 +77,7 @@ TEntryDecoder::Result TEntryDecoder::Decode(TZipStream& archive, uint64_t packed
         uint64_t room = size - result.produced;
         size_t take = static_cast<size_t>(std::min<uint64_t>(count, room));
         if (take > 0) {
-            result.crc = static_cast<uint32_t>(crc32(result.crc, data, static_cast<uInt>(take)));
+            result.crc = libdeflate_crc32(result.crc, data, take);  // the fastest at hand
             result.produced += take;
             sink(data, take);
         }

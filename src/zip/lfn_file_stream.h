@@ -44,6 +44,8 @@ class TLFNFileStream : public TZipStream {
     // Opens the file; false (errno set) when it cannot be opened.
     bool Open(const std::string& path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
+    // The file descriptor (-1 when closed), for positioned reads on other threads.
+    int Handle() const { return fd_; }
     const std::string& path() const { return path_; }
     bool failed() const { return failed_; }
 

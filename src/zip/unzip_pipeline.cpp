@@ -1,10 +1,13 @@
 // The unzip pipeline: entry selection and the per-entry steps common to test and extraction.
 #include "zip/unzip_pipeline.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "zip/byte_io.h"
 #include "zip/lfn_file_stream.h"
+#include "zip/prefetch_stream.h"
+#include "zip/worker_pool.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_mask.h"
@@ -15,6 +18,11 @@ namespace tarvelo::zip {
 namespace {
 
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
+// Entries up to this size (packed and decoded) are decoded whole on the workers, the bound the
+// writer holds whole entries to; longer ones stream through zlib with their reading done ahead.
+constexpr size_t kWholeEntryLimit = size_t{4} << 20;
+// The size of the blocks the target and the progress events see.
+constexpr size_t kDeliverBlock = 32768;
 
 uint16_t Le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -52,7 +60,18 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
 }
 
 TUnzipPipeline::TUnzipPipeline(TUnzipContext context, TUnzipTarget& target)
-    : ctx_(std::move(context)), target_(target) {}
+    : ctx_(std::move(context)), target_(target) {
+    // One thread decodes everything itself; more work beside it, this thread reporting.
+    if (ctx_.archiveFd >= 0) {
+        if (ctx_.threads > 1)
+            pool_ = std::make_unique<TWorkerPool>(ctx_.threads);
+        ahead_ = std::make_unique<TDecodeAhead>(pool_.get(), ctx_.archiveFd, kWholeEntryLimit);
+    }
+}
+
+TUnzipPipeline::~TUnzipPipeline() {
+    ahead_.reset();  // its jobs still run on the pool
+}
 
 bool TUnzipPipeline::Selected(const TZipHeaderInfo& entry,
                               const std::vector<std::string>& masks) const {
@@ -90,14 +109,33 @@ int TUnzipPipeline::Run() {
     if (stopNow)
         return 0;
 
+    // Entries are decoded ahead as far as the window allows; each is reported in its turn.
+    std::vector<std::shared_ptr<TDecodeJob>> jobs(selected.size());
+    size_t started = 0;
+    const bool keepOutput = target_.NeedsData();
     int processed = 0;
-    for (size_t i : selected) {
+    for (size_t k = 0; k < selected.size(); ++k) {
+        if (ahead_ && ahead_->Hungry()) {
+            for (; started < selected.size() && ahead_->HasRoom(); ++started) {
+                const TZipHeaderInfo& next = *ctx_.entries[selected[started]];
+                if (ahead_->Suits(next))
+                    jobs[started] = ahead_->Start(next, keepOutput);
+            }
+            ahead_->Flush();
+        }
+        started = std::max(started, k + 1);
         ctx_.processMessages();
+        const size_t i = selected[k];
         TZipHeaderInfo& entry = *ctx_.entries[i];
-        if (ProcessEntry(entry, ctx_.indexes[i])) {
+        std::shared_ptr<TDecodeJob> job = std::move(jobs[k]);
+        if (job)
+            ahead_->Wait(*job);
+        if (ProcessEntry(entry, ctx_.indexes[i], job.get())) {
             entry.Processed = true;
             ++processed;
         }
+        if (job)
+            ahead_->Finish(*job);
         doneBytes_ += entry.UncompressedSize();
     }
     if (r.OnUnZipComplete)
@@ -153,7 +191,7 @@ void TUnzipPipeline::EntryFailed(int index, const std::string& reason) {
         r.OnEntryError(r, index, reason);
 }
 
-bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index) {
+bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecodeJob* job) {
     TZipReader& r = ctx_.reader;
     if (entry.IsFolderEntry())
         return target_.Folder(entry, index);
@@ -164,14 +202,22 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index) {
 
     // The local header is read for the lengths of its name and extra field; without its
     // signature the recorded offset leads nowhere.
-    uint8_t local[kLocalHeaderSize];
-    SeekTo(ctx_.archive, entry.RelativeOffset());
-    if (!ctx_.archive.ReadFully(local, sizeof local) || LoadU32(local) != kLocalSignature) {
+    uint64_t dataStart = 0;
+    bool localHeader = false;
+    if (job != nullptr) {
+        localHeader = job->state != TDecodeJob::State::NoLocalHeader;
+        dataStart = job->dataStart;
+    } else {
+        uint8_t local[kLocalHeaderSize] = {};
+        SeekTo(ctx_.archive, entry.RelativeOffset());
+        localHeader =
+            ctx_.archive.ReadFully(local, sizeof local) && LoadU32(local) == kLocalSignature;
+        dataStart = entry.RelativeOffset() + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
+    }
+    if (!localHeader) {
         EntryFailed(index, "no local header at offset " + std::to_string(entry.RelativeOffset()));
         return false;
     }
-    const uint64_t dataStart =
-        entry.RelativeOffset() + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
 
     std::string path;
     if (!target_.OutputPath(entry, index, path))
@@ -192,7 +238,11 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index) {
     for (;;) {
         Outcome outcome;
         try {
-            outcome = DecodeEntry(entry, index, dataStart, decodable);
+            if (job != nullptr && job->state == TDecodeJob::State::Decoded) {
+                outcome = Deliver(entry, *job);
+            } else {
+                outcome = DecodeEntry(entry, index, dataStart, decodable);
+            }
         } catch (...) {
             target_.Discard();  // cancelled, or the output could not be written
             throw;
@@ -256,18 +306,19 @@ TUnzipPipeline::Outcome TUnzipPipeline::DecodeEntry(const TZipHeaderInfo& entry,
         auto sink = [&](const uint8_t* data, size_t count) {
             target_.Write(data, count);
             fileDone += count;
-            if (r.OnFilePercentDone)
-                r.OnFilePercentDone(r, ctx_.percent(fileDone, size));
-            if (r.OnTotalPercentDone) {
-                r.OnTotalPercentDone(r, ctx_.percent(doneBytes_ + fileDone, totalBytes_));
-            }
-            ctx_.processMessages();
+            Progress(fileDone, size);
         };
         TEntryDecoder::Result result;
         result.supported = false;  // nothing is decoded; the CRC check fails the entry
         if (decodable) {
-            result = decoder_.Decode(ctx_.archive, packed, entry.CompressionMethod, entry.Flags,
-                                     size, decrypt, sink);
+            // A long plain entry is read on a worker while this thread inflates it.
+            std::unique_ptr<TPrefetchStream> ahead;
+            if (pool_ && !encrypted && (packed > kWholeEntryLimit || size > kWholeEntryLimit)) {
+                ahead =
+                    std::make_unique<TPrefetchStream>(*pool_, ctx_.archiveFd, dataStart, packed);
+            }
+            result = decoder_.Decode(ahead ? *ahead : ctx_.archive, packed, entry.CompressionMethod,
+                                     entry.Flags, size, decrypt, sink);
         }
         if (result.supported && result.crc == entry.CRC32 && result.produced == size) {
             outcome.verdict = Verdict::Passed;
@@ -292,6 +343,35 @@ TUnzipPipeline::Outcome TUnzipPipeline::DecodeEntry(const TZipHeaderInfo& entry,
         // decodes to garbage, too long, or not at all, and only now does it show.
         outcome.verdict = AskNewPassword(index) ? Verdict::Retry : Verdict::BadPassword;
     }
+    return outcome;
+}
+
+}  // namespace tarvelo::zip
+
+namespace tarvelo::zip {
+
+void TUnzipPipeline::Progress(uint64_t fileDone, uint64_t size) {
+    TZipReader& r = ctx_.reader;
+    if (r.OnFilePercentDone)
+        r.OnFilePercentDone(r, ctx_.percent(fileDone, size));
+    if (r.OnTotalPercentDone)
+        r.OnTotalPercentDone(r, ctx_.percent(doneBytes_ + fileDone, totalBytes_));
+    ctx_.processMessages();
+}
+
+TUnzipPipeline::Outcome TUnzipPipeline::Deliver(const TZipHeaderInfo& entry,
+                                                const TDecodeJob& job) {
+    const uint64_t size = entry.UncompressedSize();
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kDeliverBlock, size - done));
+        if (job.keepOutput)
+            target_.Write(job.output.data() + done, n);
+        done += n;
+        Progress(done, size);
+    }
+    Outcome outcome;
+    outcome.crc = job.crc;
+    outcome.verdict = job.crc == entry.CRC32 ? Verdict::Passed : Verdict::BadCRC;
     return outcome;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "zip/decode_ahead.h"
 #include "zip/decode_stream.h"
 #include "zip/entry_decoder.h"
 #include "zip/sorted_zip.h"
@@ -16,6 +18,7 @@ namespace tarvelo::zip {
 
 class TZipReader;
 class TZipStream;
+class TWorkerPool;
 
 // Where decoded entries go: nowhere (test) or into files (extraction).
 class TUnzipTarget {
@@ -39,6 +42,8 @@ class TUnzipTarget {
     // An entry with a method this engine cannot decode: true when the entry should still run
     // through the CRC check (testing), false to skip it.
     virtual bool UnknownMethod(const TZipHeaderInfo& entry) = 0;
+    // False when the decoded bytes are not looked at (testing): only their CRC is kept.
+    virtual bool NeedsData() const { return true; }
 };
 
 // What the pipeline needs from the component beyond its public members.
@@ -51,6 +56,10 @@ struct TUnzipContext {
     std::function<int(uint64_t, uint64_t)> percent;
     // Sends a message through OnHandleMessage (id, text, caption, flags, default answer).
     std::function<int(int, const std::string&, const std::string&, int, int)> handleMessage;
+    // Threads that decode (at least one) and the archive's file descriptor for their positioned
+    // reads; without a descriptor everything is decoded on the calling thread.
+    int threads = 1;
+    int archiveFd = -1;
 };
 
 // The context for an operation over `archiveOrder`, presenting entries by their index in
@@ -72,13 +81,14 @@ bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& nam
 class TUnzipPipeline {
   public:
     TUnzipPipeline(TUnzipContext context, TUnzipTarget& target);
+    ~TUnzipPipeline();
     // Runs the selected entries through the target; returns how many were processed.
     int Run();
 
   private:
     bool Selected(const TZipHeaderInfo& entry, const std::vector<std::string>& masks) const;
-    // One entry; true when it counts as processed.
-    bool ProcessEntry(const TZipHeaderInfo& entry, int index);
+    // One entry, decoded ahead by `job` when given; true when it counts as processed.
+    bool ProcessEntry(const TZipHeaderInfo& entry, int index, TDecodeJob* job);
     // Checks the encryption header against the password (asking OnBadPassword on a mismatch).
     // False: no password given passes the check.
     bool CheckPassword(const TZipHeaderInfo& entry, int index, uint64_t dataStart,
@@ -96,12 +106,18 @@ class TUnzipPipeline {
     // entry only (Failed, or BadPassword / Retry for an encrypted one); cancelling and write
     // failures still end the operation.
     Outcome DecodeEntry(const TZipHeaderInfo& entry, int index, uint64_t dataStart, bool decodable);
+    // Hands an entry decoded ahead to the target with the same events as DecodeEntry.
+    Outcome Deliver(const TZipHeaderInfo& entry, const TDecodeJob& job);
+    // The progress events after `fileDone` of the entry's `size` bytes, then the cancel check.
+    void Progress(uint64_t fileDone, uint64_t size);
     // Fires OnEntryError.
     void EntryFailed(int index, const std::string& reason);
 
     TUnzipContext ctx_;
     TUnzipTarget& target_;
     TEntryDecoder decoder_;
+    std::unique_ptr<TWorkerPool> pool_;  // before ahead_, which must end first
+    std::unique_ptr<TDecodeAhead> ahead_;
     uint64_t totalBytes_ = 0;
     uint64_t doneBytes_ = 0;
 };

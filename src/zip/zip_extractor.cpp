@@ -186,6 +186,8 @@ int TZipReader::UnZip() {
                                    int flags, int answer) {
         return HandleMessage(id, text, caption, flags, answer);
     };
+    context.threads = ThreadCount();
+    context.archiveFd = archive_->Handle();
     TExtractTarget target(*this, root, context);
     return TUnzipPipeline(context, target).Run();
 }

@@ -8,6 +8,7 @@
 
 #include "zip/directory_loader.h"
 #include "zip/dos_time.h"
+#include "zip/worker_pool.h"
 #include "zip/zfc_directory.h"
 #include "zip/zip_exceptions.h"
 
@@ -159,6 +160,10 @@ int TZipReader::HandleMessage(int messageId, const std::string& msg1, const std:
     if (OnHandleMessage)
         OnHandleMessage(*this, messageId, msg1, msg2, flags, result);
     return result;
+}
+
+int TZipReader::ThreadCount() const {
+    return CompressionThreads > 0 ? CompressionThreads : TWorkerPool::DefaultThreads();
 }
 
 int TZipReader::Percent(uint64_t done, uint64_t whole) {

@@ -55,6 +55,10 @@ class TZipReader {
     bool FlushFilesOnClose = false;
     TOEMConvert OEMConvert = TOEMConvert::oemAlways;
 
+    // Threads that compress, test and extract (0 or less: one per core). An archive's bytes and
+    // the events of a test or an extraction never depend on it.
+    int CompressionThreads = 0;
+
     // Public, unpublished.
     std::string Password;  // empty: no encryption
 
@@ -156,6 +160,9 @@ class TZipReader {
     // Sends a message through OnHandleMessage; without a handler returns `defaultReturn`.
     int HandleMessage(int messageId, const std::string& msg1, const std::string& msg2, int flags,
                       int defaultReturn);
+
+    // The threads CompressionThreads asks for.
+    int ThreadCount() const;
 
     // Percentage rule of the progress events: done*100/whole rounded, at most 100, 0 for 0.
     static int Percent(uint64_t done, uint64_t whole);

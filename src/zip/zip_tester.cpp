@@ -21,6 +21,7 @@ class TTestTarget : public TUnzipTarget {
     void Discard() override {}
     // Nothing is decoded; the CRC check then fails the entry.
     bool UnknownMethod(const TZipHeaderInfo&) override { return true; }
+    bool NeedsData() const override { return false; }
 };
 
 }  // namespace
@@ -56,6 +57,8 @@ bool TZipReader::TestArchive() {
     TUnzipContext context = MakeUnzipContext(
         *this, *archive_, directory_.Items(), sortedView_, [this] { ProcessMessages(); },
         [](uint64_t done, uint64_t whole) { return Percent(done, whole); });
+    context.threads = ThreadCount();
+    context.archiveFd = archive_->Handle();
     int processed = TUnzipPipeline(std::move(context), target).Run();
     // Entries found only through their local headers do not make a damaged directory whole.
     return processed >= EntryCount() && !DirectoryDamaged();

@@ -41,8 +41,6 @@ class TZipWriter : public TZipReader {
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
 
-    // Threads that compress (0 or less: one per core). The archive's bytes never depend on it.
-    int CompressionThreads = 0;
     // Entries up to this size are read whole and deflated in one piece; larger ones are cut
     // into DeflateBlockSize blocks deflated side by side and joined into one stream.
     size_t WholeEntryLimit = size_t{4} << 20;

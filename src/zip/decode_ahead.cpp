@@ -1,0 +1,249 @@
+// Decoding ahead on the workers: positioned reads of the local header and the packed bytes, then
+// libdeflate over the whole entry at once.
+#include "zip/decode_ahead.h"
+
+#include <libdeflate.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "zip/byte_io.h"
+#include "zip/worker_pool.h"
+#include "zip/zip_types.h"
+
+namespace tarvelo::zip {
+
+namespace {
+
+// Enough entries ahead to keep every worker busy on tiny files, and a bound on decoded bytes
+// waiting to be written out. Refilling starts at half, so that jobs go out in groups.
+constexpr int kMaxPending = 256;
+constexpr uint64_t kMaxHeldBytes = uint64_t{16} << 20;
+constexpr size_t kMaxSpare = 8;
+// A group: at most this many entries within this stretch of the archive.
+constexpr size_t kGroupEntries = 64;
+constexpr uint64_t kGroupSpan = uint64_t{256} << 10;
+// Room assumed for the name and extra field of a local header when reading a group's stretch;
+// an entry whose header is longer is read on its own.
+constexpr uint64_t kHeaderRoom = 1024;
+
+constexpr uint16_t kFlagStrongEncryption = 0x0040;
+
+// Per worker: the decompressor and the buffers, reused across entries.
+struct WorkerState {
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    TByteBuffer span;     // a group's stretch of the archive
+    TByteBuffer packed;   // one entry's packed bytes when they are not in the span
+    TByteBuffer scratch;  // output that nobody keeps
+    ~WorkerState() { libdeflate_free_decompressor(inflater); }
+};
+
+WorkerState& ThisWorker() {
+    static thread_local WorkerState state;
+    return state;
+}
+
+// Reads up to `size` bytes at `offset`; the count read (short at the end of the file).
+size_t ReadUpTo(int fd, uint8_t* data, size_t size, uint64_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset) {
+    return ReadUpTo(fd, data, size, offset) == size;
+}
+
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+TDecodeAhead::TDecodeAhead(TWorkerPool* pool, int archiveFd, size_t entryLimit)
+    : pool_(pool), fd_(archiveFd), entryLimit_(entryLimit) {}
+
+TDecodeAhead::~TDecodeAhead() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.wait(lock, [this] { return unfinished_ == 0; });
+}
+
+bool TDecodeAhead::Suits(const TZipHeaderInfo& entry) const {
+    return fd_ >= 0 && !entry.IsFolderEntry() && !entry.SizesUnknown && !entry.IsEncrypted() &&
+           (entry.Flags & kFlagStrongEncryption) == 0 &&
+           (entry.CompressionMethod == kMethodStored ||
+            entry.CompressionMethod == kMethodDeflated) &&
+           entry.CompressedSize() <= entryLimit_ && entry.UncompressedSize() <= entryLimit_;
+}
+
+bool TDecodeAhead::Hungry() const {
+    return pending_ <= kMaxPending / 2;
+}
+
+bool TDecodeAhead::HasRoom() const {
+    return pending_ < kMaxPending && heldBytes_ < kMaxHeldBytes;
+}
+
+std::shared_ptr<TDecodeJob> TDecodeAhead::Start(const TZipHeaderInfo& entry, bool keepOutput) {
+    auto job = std::make_shared<TDecodeJob>();
+    job->entry = &entry;
+    job->keepOutput = keepOutput;
+    if (keepOutput) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+            job->output = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        heldBytes_ += entry.UncompressedSize();
+    }
+    ++pending_;
+    const uint64_t offset = entry.RelativeOffset();
+    const uint64_t end = offset + kLocalHeaderSize + kHeaderRoom + entry.CompressedSize();
+    Group& g = forming_;
+    if (!g.jobs.empty() &&
+        (offset < g.start || end - g.start > kGroupSpan || g.jobs.size() >= kGroupEntries)) {
+        Flush();
+    }
+    if (g.jobs.empty()) {
+        g.start = offset;
+        g.end = end;
+    }
+    g.end = std::max(g.end, end);
+    g.jobs.push_back(job);
+    return job;
+}
+
+void TDecodeAhead::Flush() {
+    if (forming_.jobs.empty())
+        return;
+    auto group = std::make_shared<Group>(std::move(forming_));
+    forming_ = Group();
+    for (auto& job : group->jobs)
+        job->submitted = true;
+    if (pool_ == nullptr) {
+        RunGroup(*group);
+        for (auto& job : group->jobs)
+            job->done = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++unfinished_;
+    }
+    pool_->Submit([this, group] {
+        bool skip;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            skip = stopping_;
+        }
+        if (!skip)
+            RunGroup(*group);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& job : group->jobs)
+                job->done = true;
+            --unfinished_;
+        }
+        changed_.notify_all();
+    });
+}
+
+void TDecodeAhead::RunGroup(Group& group) {
+    WorkerState& w = ThisWorker();
+    size_t got = 0;
+    if (group.jobs.size() > 1) {
+        w.span.Resize(static_cast<size_t>(group.end - group.start));
+        got = ReadUpTo(fd_, w.span.data(), w.span.size(), group.start);
+    }
+    for (auto& job : group.jobs)
+        Run(*job, w.span.data(), group.start, got);
+}
+
+void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart, size_t spanSize) {
+    const TZipHeaderInfo& entry = *job.entry;
+    WorkerState& w = ThisWorker();
+    const uint64_t spanEnd = spanStart + spanSize;
+    // Points into the span when [at, at + size) lies in it; null otherwise.
+    auto inSpan = [&](uint64_t at, uint64_t size) -> const uint8_t* {
+        if (spanSize == 0 || at < spanStart || at + size > spanEnd)
+            return nullptr;
+        return span + (at - spanStart);
+    };
+
+    uint8_t localCopy[kLocalHeaderSize];
+    const uint8_t* local = inSpan(entry.RelativeOffset(), kLocalHeaderSize);
+    if (local == nullptr) {
+        if (!ReadAt(fd_, localCopy, sizeof localCopy, entry.RelativeOffset()))
+            localCopy[0] = 0;  // no signature
+        local = localCopy;
+    }
+    if (LoadU32(local) != kLocalSignature) {
+        job.state = TDecodeJob::State::NoLocalHeader;
+        return;
+    }
+    job.dataStart = entry.RelativeOffset() + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
+
+    const size_t packedSize = static_cast<size_t>(entry.CompressedSize());
+    const size_t size = static_cast<size_t>(entry.UncompressedSize());
+    const uint8_t* packed = inSpan(job.dataStart, packedSize);
+    if (packed == nullptr) {
+        w.packed.Resize(packedSize);
+        if (!ReadAt(fd_, w.packed.data(), packedSize, job.dataStart))
+            return;
+        packed = w.packed.data();
+    }
+    const uint8_t* out = packed;
+    if (entry.CompressionMethod == kMethodStored) {
+        // Stored bytes are their own output; sizes that disagree are the caller's to report.
+        if (packedSize != size)
+            return;
+        if (job.keepOutput) {
+            job.output.Resize(size);
+            if (size > 0)
+                std::memcpy(job.output.data(), packed, size);
+        }
+    } else {
+        TByteBuffer& buffer = job.keepOutput ? job.output : w.scratch;
+        buffer.Resize(size);
+        size_t produced = 0;
+        libdeflate_result rc = libdeflate_deflate_decompress(w.inflater, packed, packedSize,
+                                                             buffer.data(), size, &produced);
+        if (rc != LIBDEFLATE_SUCCESS || produced != size)
+            return;
+        out = buffer.data();
+    }
+    job.crc = size == 0 ? 0 : libdeflate_crc32(0, out, size);
+    job.state = TDecodeJob::State::Decoded;
+}
+
+void TDecodeAhead::Wait(TDecodeJob& job) {
+    if (!job.submitted)
+        Flush();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return job.done; });
+    }
+    --pending_;
+}
+void TDecodeAhead::Finish(TDecodeJob& job) {
+    if (!job.keepOutput)
+        return;
+    heldBytes_ -= job.entry->UncompressedSize();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < kMaxSpare && job.output.capacity() <= entryLimit_) {
+        job.output.Resize(0);
+        spare_.push_back(std::move(job.output));
+    }
+}
+
+}  // namespace tarvelo::zip
