@@ -1,5 +1,6 @@
 // Fuzz target: an arbitrary file as a key/value store, and as a profile, settings file and saved
-// clear-files list through their loaders. The store's own text must read back to itself.
+// clear-files list and the saved FTP sites through their loaders. The store's own text must read
+// back to itself.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "profile/clear_files_list.h"
+#include "profile/ftp_site_table.h"
 #include "profile/key_value_store.h"
 #include "profile/profile_file.h"
 #include "profile/settings.h"
@@ -59,6 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.Load(ScratchPath());
     tarvelo::Profile withRules;
     tarvelo::LoadClearFilesList(withRules, ScratchPath(), error);
+    tarvelo::KeyValueStore store;
+    if (store.Load(ScratchPath())) {
+        tarvelo::FtpSiteTable sites;
+        sites.Load(store);
+        // Writing the sites back must not loop on whatever count the file held.
+        store.ClearError();
+        sites.Save(store);
+    }
     std::remove(ScratchPath().c_str());
     return 0;
 }

@@ -105,7 +105,7 @@ const FtpSite* FtpSiteTable::FindByName(const std::string& name) const {
 void FtpSiteTable::Load(KeyValueStore& store) {
     SectionScope scope(store, kApplicationSection);
     Clear();
-    const int count = store.ReadInteger(kSiteCountKey, 0);
+    const int count = store.ReadCount(kSiteCountKey);
     const FtpSite missing;
     for (int n = 1; n <= count; ++n) {
         FtpSite site;
@@ -116,7 +116,9 @@ void FtpSiteTable::Load(KeyValueStore& store) {
 
 void FtpSiteTable::Save(KeyValueStore& store) const {
     SectionScope scope(store, kApplicationSection);
-    const int previous = store.ReadInteger(kSiteCountKey, 0);
+    // Stale sites can be no more than the keys there are; a count beyond them names none.
+    const int previous = static_cast<int>(std::min<int64_t>(
+        store.ReadInteger(kSiteCountKey, 0), static_cast<int64_t>(store.KeyCount())));
     store.WriteInteger(kSiteCountKey, static_cast<int32_t>(sites_.size()));
     int n = 0;
     for (const auto& site : sites_) {

@@ -38,7 +38,8 @@ class FtpSiteTable {
     const FtpSite* FindByName(const std::string& name) const;
 
     // Reads "FTPSites" and the six keys of sites 1 .. FTPSites from the "Application" section
-    // (a missing port reads as 21; a password that cannot be revealed reads as empty).
+    // (a missing port reads as 21; a password that cannot be revealed reads as empty). A count
+    // the section cannot back reads no site and is left as the store's failure.
     void Load(KeyValueStore& store);
     // Writes "FTPSites" and the keys of every site, numbered from 1 in name order, passwords
     // obscured; keys of sites beyond the new count are removed, so no stale password stays.

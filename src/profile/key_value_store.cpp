@@ -58,9 +58,13 @@ void KeyValueStore::Put(const std::string& key, StoredValue value) {
 }
 
 void KeyValueStore::Fail(const std::string& key, const char* typeWord) const {
+    FailWith("Can't read value of key \"\\" + section_ + "\\" + key + "\" as " + typeWord +
+             " type.");
+}
+
+void KeyValueStore::FailWith(const std::string& message) const {
     if (error_.empty()) {
-        error_ =
-            "Can't read value of key \"\\" + section_ + "\\" + key + "\" as " + typeWord + " type.";
+        error_ = message;
     }
 }
 
@@ -73,6 +77,11 @@ std::string KeyValueStore::ErrorWithFile() const {
 
 bool KeyValueStore::HasKey(const std::string& key) const {
     return Find(key) != nullptr;
+}
+
+size_t KeyValueStore::KeyCount() const {
+    auto section = sections_.find(FoldKeyName(section_));
+    return section == sections_.end() ? 0 : section->second.keys.size();
 }
 
 void KeyValueStore::DeleteKey(const std::string& key) {
@@ -146,6 +155,25 @@ int64_t KeyValueStore::ReadInt64(const std::string& key, int64_t defaultValue) c
     }
     Fail(key, "Int64");
     return defaultValue;
+}
+
+int32_t KeyValueStore::ReadCount(const std::string& key) const {
+    if (!HasKey(key)) {
+        return 0;
+    }
+    const int32_t count = ReadInteger(key, 0);
+    const size_t others = KeyCount() - 1;  // the count key itself is one
+    const std::string name = "\"\\" + section_ + "\\" + key + "\"";
+    if (count < 0) {
+        FailWith("The count in key " + name + " is negative (" + std::to_string(count) + ").");
+        return 0;
+    }
+    if (static_cast<size_t>(count) > others) {
+        FailWith("The count in key " + name + " is " + std::to_string(count) + ", more than the " +
+                 std::to_string(others) + " other keys of its section.");
+        return 0;
+    }
+    return count;
 }
 
 bool KeyValueStore::ReadBoolean(const std::string& key, bool defaultValue) const {

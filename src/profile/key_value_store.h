@@ -44,6 +44,11 @@ class KeyValueStore {
     DateTime ReadDateTime(const std::string& key, DateTime defaultValue) const;
     double ReadFloat(const std::string& key, double defaultValue) const;
     int64_t ReadInt64(const std::string& key, int64_t defaultValue) const;
+    // The number of numbered keys or records that follow `key` (missing: 0). Each of them holds
+    // at least one key of its own in the current section, so a count that is negative or larger
+    // than the other keys there cannot be backed by the file: it is recorded as a failure naming
+    // the key and reads as 0, so a reader never loops or allocates on a number alone.
+    int32_t ReadCount(const std::string& key) const;
 
     void WriteText(const std::string& key, const std::string& value);
     void WriteInteger(const std::string& key, int32_t value);
@@ -51,6 +56,8 @@ class KeyValueStore {
     void WriteDateTime(const std::string& key, DateTime value);
 
     bool HasKey(const std::string& key) const;
+    // The number of keys in the current section.
+    size_t KeyCount() const;
     void DeleteKey(const std::string& key);
     // Stored type of a key in the current section (Text when it is missing).
     StoredType TypeOf(const std::string& key) const;
@@ -83,6 +90,7 @@ class KeyValueStore {
     const StoredValue* Find(const std::string& key) const;
     void Put(const std::string& key, StoredValue value);
     void Fail(const std::string& key, const char* typeWord) const;
+    void FailWith(const std::string& message) const;
 
     std::map<std::string, SectionData> sections_;  // by folded name; the root section is ""
     std::string section_;

@@ -123,7 +123,7 @@ void ReadKey(const KeyValueStore& s, const StoredKey<T>& row, const std::string&
         o.*k->second = cut == std::string::npos ? std::string() : value.substr(cut + 1);
     } else if (auto* k = std::get_if<TextListKey<T>>(&row.kind)) {
         std::vector<std::string> items;
-        const int32_t count = s.ReadInteger(key, 0);
+        const int32_t count = s.ReadCount(key);
         for (int32_t n = 0; n < count; ++n) {
             std::string item = s.ReadText(Numbered(k->itemKey, n), "");
             if (!item.empty() && (k->keep == nullptr || k->keep(item))) {
@@ -188,7 +188,7 @@ template <class T>
 std::vector<T> ReadRecords(const KeyValueStore& store, const char* countKey,
                            std::span<const StoredKey<T>> table, const T& missing = T{}) {
     std::vector<T> records;
-    const int32_t count = store.ReadInteger(countKey, 0);
+    const int32_t count = store.ReadCount(countKey);
     for (int32_t n = 0; n < count && !store.Failed(); ++n) {
         T record{};
         ReadKeys(store, table, record, missing, std::to_string(n));
