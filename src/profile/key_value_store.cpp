@@ -355,7 +355,8 @@ bool KeyValueStore::Save(const std::string& path) {
     namespace fs = std::filesystem;
     fs::path target(path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string temp = platform::CreateTempFile(folder, "." + target.filename().string() + ".");
+    std::string temp =
+        platform::CreateTempFile(folder, std::string(".") + target.filename().string() + ".");
     auto fail = [&](const std::string& reason) {
         if (!temp.empty()) {
             std::error_code ignored;

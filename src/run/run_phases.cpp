@@ -45,7 +45,7 @@ std::string RunDriver::ArchiveExtension() const {
     if (profile_.Options.ArchiveFormat == kFormatBuiltInZip) {
         return ".zip";
     }
-    return "." + ExternalArchiverFor(profile_.Options, settings_).format;
+    return std::string(".").append(ExternalArchiverFor(profile_.Options, settings_).format);
 }
 
 std::string RunDriver::ArchiveFileName(const FolderEntry& entry) {

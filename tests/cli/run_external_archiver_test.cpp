@@ -59,8 +59,9 @@ class RunExternalArchiverTest : public TarveloRunTest {
                                           "FolderCount=" + std::to_string(masks.size())};
         lines.insert(lines.end(), extra.begin(), extra.end());
         for (size_t i = 0; i < masks.size(); ++i) {
-            for (const auto& l : EntryKeys(static_cast<int>(i), source, "c" + std::to_string(i),
-                                           destination, masks[i].first, masks[i].second)) {
+            for (const auto& l :
+                 EntryKeys(static_cast<int>(i), source, std::string("c").append(std::to_string(i)),
+                           destination, masks[i].first, masks[i].second)) {
                 lines.push_back(l);
             }
         }

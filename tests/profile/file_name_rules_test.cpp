@@ -37,7 +37,7 @@ TEST(FileNameRulesTest, ConvertFileNameAppliesSpacesAndLowerCase) {
     EXPECT_EQ(ConvertFileName("C:\\My Data\\Work", rules), "C_My_Data_Work");
     rules.SpacesToUnderscores = false;
     rules.LowercaseFilenames = true;
-    rules.ReplaceInvalidCharacterWith = "+";
+    rules.ReplaceInvalidCharacterWith = std::string(1, '+');
     EXPECT_EQ(ConvertFileName("C:\\My Data\\ÄWork", rules), "c+my data+Äwork");
 }
 

@@ -33,7 +33,7 @@ TEST(ProgressThrottleTest, ManyFilesGiveAFewUpdatesAndTheLastOneAlwaysArrives) {
     // 10,000 files over 2 seconds: the first at once, then one delivery per 250 ms.
     for (int i = 0; i < 10000; ++i) {
         now = 1000 + static_cast<uint32_t>(i / 5);
-        throttle.CurrentFile("f" + std::to_string(i));
+        throttle.CurrentFile(std::string("f").append(std::to_string(i)));
         throttle.BytesDone(static_cast<uint64_t>(i) * 10);
     }
     EXPECT_LE(host.shown.size(), 2u * 9);
