@@ -14,15 +14,15 @@ cd "$(dirname "$0")/.."
 ROOT=${BENCH_ROOT:-/tmp/tarvelo-bench}
 CORPUS=${CORPUS:-$ROOT/corpus${SMALL:+-small}}
 OUT=$ROOT/table-out
-BUILD=${BUILD_DIR:-build/bench}
+BUILD=$(realpath -m "${BUILD_DIR:-build/bench}")
 ROUNDS=${ROUNDS:-3}
 CORPORA=${CORPORA:-tree big tiny}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_TESTS=OFF -DTARVELO_WERROR=OFF >/dev/null
 cmake --build "$BUILD" --target zip_bench tarvelo-run test_bench >/dev/null
-ZIPBENCH=$PWD/$BUILD/zip_bench
-TESTBENCH=$PWD/$BUILD/test_bench
-RUNNER=$PWD/$BUILD/tarvelo-run
+ZIPBENCH=$BUILD/zip_bench
+TESTBENCH=$BUILD/test_bench
+RUNNER=$BUILD/tarvelo-run
 
 for c in $CORPORA; do
   if [[ ! -d $CORPUS/$c ]]; then

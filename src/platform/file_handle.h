@@ -46,12 +46,23 @@ class FileHandle {
     int64_t Size() const;
     // Modification time, seconds since the epoch (UTC); 0 when unknown.
     int64_t ModificationTime() const;
+
+    // The file as Open found it, from the same look that checked its kind: reading these costs
+    // no system call, which counts when many small files are opened.
+    struct OpenedState {
+        uint64_t size = 0;
+        int64_t mtime = 0;  // seconds since the epoch (UTC)
+        int64_t mtimeNs = 0;
+        uint32_t mode = 0;  // st_mode; 0 where the system has none
+    };
+    const OpenedState& Opened() const { return opened_; }
     // Closes the file; false (errno set) when the system reported an error on closing (the
     // handle is closed either way). True when nothing was open.
     bool Close();
 
   private:
     int fd_ = -1;
+    OpenedState opened_;
 };
 
 }  // namespace tarvelo::platform

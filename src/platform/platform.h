@@ -67,6 +67,14 @@ std::string SpecialKindName(uint32_t mode);
 
 std::optional<FileInfo> GetFileInfo(const std::string& path);
 
+class FileHandle;
+// What GetFileInfo(path) gives, for a file already open for reading at `path`, from the look
+// Open took (no system call). The archive record is not read: faArchive reads as set.
+FileInfo GetOpenFileInfo(const FileHandle& file, const std::string& path);
+// Whether the archive attribute of an open file is set, read through the handle: what
+// GetFileInfo's faArchive would say, without a look-up by path.
+bool OpenFileArchiveBit(const FileHandle& file);
+
 // The same for `path` itself, not following a final symbolic link (a link gives `symlink`
 // true). The archive record is not read: faArchive always reads as set.
 std::optional<FileInfo> GetLinkInfo(const std::string& path);

@@ -1,5 +1,6 @@
 // TBlockDeflater: the deflate work one worker thread does, reusing its compressors: whole
-// buffers through libdeflate, and blocks of one long stream through zlib.
+// buffers and the blocks of one long stream through libdeflate, and zlib for what libdeflate
+// cannot do.
 #pragma once
 
 #include <zlib.h>
@@ -26,9 +27,11 @@ class TBlockDeflater {
     // `size` bytes as one complete raw deflate stream. Raises EZCompressionError.
     void CompressWhole(const uint8_t* data, size_t size, int level, TByteBuffer& out);
 
-    // One block of a longer raw deflate stream, primed with the `dictSize` bytes before it. A
-    // block other than the last ends on a byte boundary (sync flush), so blocks deflated apart
-    // join into one valid stream; the last one ends the stream. Raises EZCompressionError.
+    // One block of a longer raw deflate stream. A block other than the last ends on a byte
+    // boundary (as after a sync flush), so blocks deflated apart join into one valid stream; the
+    // last one ends the stream. At the levels libdeflate serves, each block is deflated on its
+    // own; otherwise zlib deflates it primed with the `dictSize` bytes before it. Raises
+    // EZCompressionError.
     void CompressBlock(const uint8_t* dict, size_t dictSize, const uint8_t* data, size_t size,
                        bool last, int level, TByteBuffer& out);
 
@@ -37,11 +40,20 @@ class TBlockDeflater {
     static bool WholeBufferLevel(int level) { return level >= 1 && level <= 9; }
 
   private:
+    // Turns one complete libdeflate stream into a non-final piece of a longer stream; false
+    // when its blocks could not be traced (zlib then deflates the block).
+    bool EndWithSyncMarker(TByteBuffer& out, size_t inputSize);
+    void CompressBlockZlib(const uint8_t* dict, size_t dictSize, const uint8_t* data, size_t size,
+                           bool last, int level, TByteBuffer& out);
+
     libdeflate_compressor* whole_ = nullptr;
     int wholeLevel_ = 0;
     z_stream zs_{};
     bool zsReady_ = false;
     int zsLevel_ = 0;
+    z_stream inflater_{};  // traces the blocks of a piece
+    bool inflaterReady_ = false;
+    TByteBuffer scratch_;
 };
 
 }  // namespace tarvelo::zip

@@ -16,6 +16,12 @@ namespace {
 // Spare buffers kept for reuse (fresh memory is slow to touch on the machines we run on).
 constexpr size_t kMaxSpareBuffers = 64;
 constexpr size_t kMaxSpareBytes = 8u << 20;
+// The smallest read of a whole entry: above the source stream's buffer size.
+constexpr size_t kMinimumRead = 16u << 10;
+// A batch of small entries for one worker: enough to make a wake-up worth it, small enough to
+// keep both workers busy on the writer's queue of 64 entries.
+constexpr size_t kBatchEntries = 16;
+constexpr uint64_t kBatchBytes = 256u << 10;
 
 TBlockDeflater& ThreadDeflater() {
     static thread_local TBlockDeflater deflater;
@@ -87,39 +93,55 @@ std::shared_ptr<TEntryJob> TCompressionPipeline::Submit(std::unique_ptr<TLFNFile
     job->limit = limit;
     job->input = TakeBuffer();
     job->data = TakeBuffer();
-    pool_.Submit([this, job] {
-        try {
-            RunEntry(*job);
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job->done = true;
-        }
-        finished_.notify_all();
-    });
+    batch_.push_back(job);
+    batchBytes_ += sizeAtOpen;
+    if (batch_.size() >= kBatchEntries || batchBytes_ >= kBatchBytes)
+        HandOutBatch();
     return job;
 }
 
+void TCompressionPipeline::HandOutBatch() {
+    if (batch_.empty())
+        return;
+    for (auto& job : batch_)
+        job->handedOut = true;
+    pool_.Submit([this, jobs = std::move(batch_)] {
+        for (const auto& job : jobs) {
+            try {
+                RunEntry(*job);
+            } catch (...) {
+                job->error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                job->done = true;
+            }
+            finished_.notify_all();
+        }
+    });
+    batch_.clear();
+    batchBytes_ = 0;
+}
+
 void TCompressionPipeline::RunEntry(TEntryJob& job) {
-    // One byte more than expected shows whether the file grew since it was opened.
-    size_t want = static_cast<size_t>(std::min<uint64_t>(job.sizeAtOpen, job.limit)) + 1;
+    job.archiveBit = platform::OpenFileArchiveBit(job.source->File());
+    // One byte more than expected shows whether the file grew since it was opened; the room
+    // is at least a stream buffer's worth, so the file is read straight into it.
+    const size_t expected = static_cast<size_t>(std::min<uint64_t>(job.sizeAtOpen, job.limit));
     TByteBuffer& in = job.input;
-    in.Resize(want);
+    in.Resize(std::max(expected + 1, kMinimumRead));
     size_t have = 0;
     for (;;) {
-        size_t n = job.source->Read(in.data() + have, in.size() - have);
+        const size_t asked = in.size() - have;
+        const size_t n = job.source->Read(in.data() + have, asked);
         have += n;
-        if (n == 0)
-            break;
-        if (have == in.size()) {
-            if (have > job.limit) {
-                job.tooLarge = true;
-                return;
-            }
-            in.Resize(std::min(job.limit + 1, have * 2));
+        if (have > job.limit) {
+            job.tooLarge = true;
+            return;
         }
+        if (n < asked)
+            break;  // the stream reads on until the end of the file (or an error)
+        in.Resize(std::min(job.limit + 1, have * 2));
     }
     in.Resize(have);
     job.bytesRead = have;
@@ -133,6 +155,8 @@ void TCompressionPipeline::RunEntry(TEntryJob& job) {
 }
 
 void TCompressionPipeline::Wait(TEntryJob& job) {
+    if (!job.handedOut)
+        HandOutBatch();
     {
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait(lock, [&] { return job.done; });

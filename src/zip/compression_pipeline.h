@@ -32,13 +32,15 @@ struct TEntryJob {
     TByteBuffer data;  // the entry's data: deflated, or the bytes themselves when stored
     uint32_t crc = 0;
     uint64_t bytesRead = 0;
+    bool archiveBit = true;  // the source's archive attribute, read through its handle
     // The source grew past `limit` while it was read: nothing was produced and the writer must
     // stream the entry itself.
     bool tooLarge = false;
     std::exception_ptr error;
     bool done = false;
 
-    TByteBuffer input;  // working space
+    TByteBuffer input;       // working space
+    bool handedOut = false;  // given to the workers (the writer's side only)
 };
 
 class TCompressionPipeline {
@@ -58,6 +60,8 @@ class TCompressionPipeline {
 
     std::shared_ptr<TEntryJob> Submit(std::unique_ptr<TLFNFileStream> source, uint64_t sizeAtOpen,
                                       bool store, int level, size_t limit);
+    // Small jobs are handed to the workers in batches, so that a file of a few hundred bytes
+    // does not cost a thread wake-up of its own; Wait hands out a batch it needs at once.
     // Waits for the job; raises what the worker raised (EZCompressionError, out of memory).
     void Wait(TEntryJob& job);
     // Gives the job's buffers back for later jobs.
@@ -70,6 +74,7 @@ class TCompressionPipeline {
 
   private:
     struct BlockJob;
+    void HandOutBatch();
     void RunEntry(TEntryJob& job);
     TByteBuffer TakeBuffer();
     void GiveBack(TByteBuffer&& buffer);
@@ -78,6 +83,8 @@ class TCompressionPipeline {
     std::condition_variable finished_;
     std::vector<TByteBuffer> spare_;
     size_t spareBytes_ = 0;
+    std::vector<std::shared_ptr<TEntryJob>> batch_;  // submitted, not yet handed out
+    uint64_t batchBytes_ = 0;
     TWorkerPool pool_;  // last: its threads end before anything they use goes
 };
 

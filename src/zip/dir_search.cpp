@@ -35,7 +35,7 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
                             const std::string& mask, bool subfolders) {
     std::vector<platform::FileInfo> items;
     uint32_t mask32 = attributeMask_ | platform::faDirectory;
-    if (!platform::ListDirectory(folder, mask32, items)) {
+    if (!platform::ListDirectory(folder, mask32, items, readArchiveBit_)) {
         if (unreadable_)
             unreadable_(WithDelimiter(folder));
         return;

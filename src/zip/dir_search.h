@@ -29,6 +29,10 @@ class TDirSearch {
     // come in the order the file system lists them.
     void Walk(const std::string& folder, const std::string& mask, bool subfolders);
 
+    // Whether results carry the archive attribute (on by default). Reading it costs a system
+    // call per file; without it faArchive always reads as set.
+    void ReadArchiveBit(bool read) { readArchiveBit_ = read; }
+
   private:
     void WalkFolder(const std::string& folder, const std::string& mask, bool subfolders);
     void WalkFolder(const std::string& folder, const std::string& real, const std::string& mask,
@@ -37,6 +41,7 @@ class TDirSearch {
     uint32_t attributeMask_;
     const Visitor& visitor_;
     Unreadable unreadable_;
+    bool readArchiveBit_ = true;
     std::set<std::string> active_;  // resolved folders on the current walk path
 };
 

@@ -9,7 +9,13 @@
 
 namespace tarvelo::zip {
 
-TLFNFileStream::TLFNFileStream(size_t bufferSize) : buffer_(bufferSize) {}
+TLFNFileStream::TLFNFileStream(size_t bufferSize) : bufferSize_(bufferSize == 0 ? 1 : bufferSize) {}
+
+unsigned char* TLFNFileStream::Buffer() {
+    if (buffer_.empty())
+        buffer_.resize(bufferSize_);
+    return buffer_.data();
+}
 
 TLFNFileStream::~TLFNFileStream() {
     Abandon();
@@ -47,15 +53,15 @@ size_t TLFNFileStream::Read(void* data, size_t size) {
     while (done < size) {
         if (readPos_ < readEnd_) {
             size_t n = std::min(size - done, readEnd_ - readPos_);
-            std::memcpy(out + done, buffer_.data() + readPos_, n);
+            std::memcpy(out + done, Buffer() + readPos_, n);
             readPos_ += n;
             done += n;
             continue;
         }
         // Large reads bypass the buffer.
-        bool direct = size - done >= buffer_.size();
-        unsigned char* target = direct ? out + done : buffer_.data();
-        size_t want = direct ? size - done : buffer_.size();
+        bool direct = size - done >= bufferSize_;
+        unsigned char* target = direct ? out + done : Buffer();
+        size_t want = direct ? size - done : bufferSize_;
         const int64_t n = file_.Read(target, want);
         if (n < 0)
             failed_ = true;
@@ -84,7 +90,7 @@ void TLFNFileStream::FlushWriteBuffer() {
         return;
     size_t len = writeLen_;
     writeLen_ = 0;
-    WriteRaw(buffer_.data(), len);
+    WriteRaw(Buffer(), len);
 }
 
 void TLFNFileStream::DropReadBuffer() {
@@ -99,15 +105,15 @@ void TLFNFileStream::Write(const void* data, size_t size) {
     if (!file_.IsOpen())
         throw ENotEnoughRoom();
     DropReadBuffer();
-    if (writeLen_ + size <= buffer_.size()) {
-        std::memcpy(buffer_.data() + writeLen_, data, size);
+    if (writeLen_ + size <= bufferSize_) {
+        std::memcpy(Buffer() + writeLen_, data, size);
         writeLen_ += size;
     } else {
         FlushWriteBuffer();
-        if (size >= buffer_.size()) {
+        if (size >= bufferSize_) {
             WriteRaw(data, size);
         } else {
-            std::memcpy(buffer_.data(), data, size);
+            std::memcpy(Buffer(), data, size);
             writeLen_ = size;
         }
     }

@@ -43,6 +43,8 @@ class TLFNFileStream : public TZipStream {
 
     // Modification time of the open file (seconds since the epoch, UTC).
     int64_t ModificationTime() const;
+    // The open file itself (what Open found it to be, its descriptor).
+    const platform::FileHandle& File() const { return file_; }
 
     // Writes the buffer out; with `toDisk` also asks the system to put the data on disk.
     void Flush(bool toDisk = false);
@@ -56,13 +58,15 @@ class TLFNFileStream : public TZipStream {
     void FlushWriteBuffer();
     void DropReadBuffer();
     void WriteRaw(const void* data, size_t size);
+    unsigned char* Buffer();
 
     platform::FileHandle file_;
     std::string path_;
-    std::vector<unsigned char> buffer_;
-    size_t readPos_ = 0;   // next unread byte in buffer_ (read mode)
-    size_t readEnd_ = 0;   // bytes valid in buffer_ (read mode)
-    size_t writeLen_ = 0;  // pending bytes in buffer_ (write mode)
+    size_t bufferSize_;
+    std::vector<unsigned char> buffer_;  // allocated on first use: whole-file reads never need it
+    size_t readPos_ = 0;                 // next unread byte in buffer_ (read mode)
+    size_t readEnd_ = 0;                 // bytes valid in buffer_ (read mode)
+    size_t writeLen_ = 0;                // pending bytes in buffer_ (write mode)
     uint64_t position_ = 0;
     bool failed_ = false;
 };

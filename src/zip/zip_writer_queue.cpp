@@ -31,6 +31,9 @@ void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
         entry.job = run.pipeline->Submit(std::move(entry.source), entry.sizeAtOpen, store,
                                          PackLevel, WholeEntryLimit);
         run.queuedBytes += entry.sizeAtOpen;
+    } else if (entry.archiveBitPending) {
+        SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(entry.source->File()));
+        entry.archiveBitPending = false;
     }
     run.queuedNames.insert(entry.nameKey);
     run.queue.push_back(std::move(entry));
@@ -83,6 +86,7 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
     TEntryDataSettings settings = DataSettings(rec, run);
 
     // Every size is known before the header: it is written once, with its final values.
+    SetArchiveBit(rec, job.archiveBit);
     TEntryDataResult result;
     result.crc = job.crc;
     result.bytesRead = job.bytesRead;

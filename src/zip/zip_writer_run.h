@@ -22,7 +22,18 @@ struct TZipWriter::PendingEntry {
     std::shared_ptr<TEntryJob> job;          // a file the workers produce
     uint64_t sizeAtOpen = 0;
     std::string nameKey;
+    // The archive attribute is still to be read (by the worker, or before writing here).
+    bool archiveBitPending = false;
 };
+
+// Puts a source's archive attribute, read once the file was open, into its entry.
+inline void SetArchiveBit(TZipHeaderInfo& rec, bool set) {
+    if (set) {
+        rec.ExternalAttributes |= platform::faArchive;
+    } else {
+        rec.ExternalAttributes &= ~static_cast<uint32_t>(platform::faArchive);
+    }
+}
 
 struct TZipWriter::Run {
     TFileFilter filter;  // what selection takes, and which entries it replaces
@@ -34,7 +45,7 @@ struct TZipWriter::Run {
     std::string tempName;
     TZipStream* out = nullptr;
     TSortedZip nameList{TZipSortMode::ByName, true};  // finds duplicate stored names
-    TSortedZip dirList{TZipSortMode::ByNone, true};   // order of the local headers
+    TSortedZip dirList{TZipSortMode::ByNone};  // order of the local headers (names: nameList)
     TEndCentral end;
     int stored = 0;
     std::vector<std::string> disposeList;

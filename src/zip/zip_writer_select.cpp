@@ -137,6 +137,8 @@ void TZipWriter::SelectPattern(Run& run, const std::string& item) {
     TDirSearch search(searchAttributes_, visit, [this](const std::string& unreadable) {
         FireSkipping(TSkipReason::srFileOpenError, unreadable);
     });
+    // Only the filter looks at the archive attribute here; entries take it when they are opened.
+    search.ReadArchiveBit(run.filter.SkipIfArchiveBitNotSet);
     search.Walk(folder, mask, subfolders);
 }
 

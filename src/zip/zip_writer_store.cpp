@@ -192,25 +192,33 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         if (info)
             SetHostAttributes(*rec, *info);
     } else {
-        auto info = platform::GetFileInfo(path);
-        if (!info) {
-            if (OnNoSuchFile)
-                OnNoSuchFile(*this, path);
-            return false;
-        }
-        if (PassOverSpecial(path, *info))
-            return false;
-        SetHostAttributes(*rec, *info);
         source = std::make_unique<TLFNFileStream>(kSourceBuffer);
-        while (!source->Open(path, TLFNFileStream::Mode::Read)) {
+        // Opening first: in the common case the open file tells all that is needed, without
+        // further look-ups by path. Only a file that cannot be opened is examined.
+        bool opened = source->Open(path, TLFNFileStream::Mode::Read);
+        if (!opened) {
+            auto info = platform::GetFileInfo(path);
+            if (!info) {
+                if (OnNoSuchFile)
+                    OnNoSuchFile(*this, path);
+                return false;
+            }
+            if (PassOverSpecial(path, *info))
+                return false;
+        }
+        while (!opened) {
             bool retry = false;
             if (OnSkippingFile)
                 OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
             if (!retry)
                 return false;
+            opened = source->Open(path, TLFNFileStream::Mode::Read);
         }
-        rec->ModDateTime = UnixToDosDateTime(source->ModificationTime());
-        sizeAtOpen = source->Size();
+        // The archive record is read later, by whoever reads the file.
+        const platform::FileInfo info = platform::GetOpenFileInfo(source->File(), path);
+        SetHostAttributes(*rec, info);
+        rec->ModDateTime = UnixToDosDateTime(info.mtime);
+        sizeAtOpen = info.size;
         rec->SetUncompressedSize(sizeAtOpen);
         rec->CRC32 = 0xFFFFFFFFu;
         rec->CompressionMethod = kMethodDeflated;
@@ -250,6 +258,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
     }
     entry.record = rec;
     entry.candidate = &candidate;
+    entry.archiveBitPending = source != nullptr;
     entry.source = std::move(source);
     entry.sizeAtOpen = sizeAtOpen;
     entry.nameKey = TSortedZip::NameKey(rec->FullName());
@@ -268,6 +277,7 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
             return;
         }
         // The file grew past what is held in memory: produce it here after all.
+        SetArchiveBit(rec, entry.job->archiveBit);
         entry.source = std::move(entry.job->source);
         entry.source->Seek(0);
         run.pipeline->Recycle(*entry.job);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -67,6 +68,36 @@ TEST_F(AttributesTest, ClearedArchiveBitIsSetAgainByAnyChange) {
     ASSERT_TRUE(ClearArchiveAttribute(file));
     ASSERT_TRUE(SetFileTime(file, 1000000000));
     EXPECT_TRUE(IsArchiveAttributeSet(file));
+}
+
+TEST_F(AttributesTest, OpenFileTellsWhatItsPathTells) {
+    // The writer reads what it stores about a file through the open handle; it must be what a
+    // look-up by path gives, the archive record included.
+    WriteFile(tmp / "plain.txt", "x");
+    WriteFile(tmp / ".hidden", "xy");
+    WriteFile(tmp / "locked.txt", "xyz");
+    chmod((tmp / "locked.txt").c_str(), 0444);
+    WriteFile(tmp / "archived.txt", "done");
+    ASSERT_TRUE(ClearArchiveAttribute(tmp / "archived.txt"));
+    WriteFile(tmp / "changed.txt", "before");
+    ASSERT_TRUE(ClearArchiveAttribute(tmp / "changed.txt"));
+    WriteFile(tmp / "changed.txt", "after!");
+    for (const char* name : {"plain.txt", ".hidden", "locked.txt", "archived.txt", "changed.txt"}) {
+        const std::string path = tmp / name;
+        const auto byPath = GetFileInfo(path);
+        ASSERT_TRUE(byPath) << name;
+        FileHandle file;
+        ASSERT_TRUE(file.Open(path, FileHandle::Mode::Read)) << name;
+        FileInfo open = GetOpenFileInfo(file, path);
+        if (!OpenFileArchiveBit(file))
+            open.attributes &= ~faArchive;
+        EXPECT_EQ(open.name, byPath->name);
+        EXPECT_EQ(open.attributes, byPath->attributes) << name;
+        EXPECT_EQ(open.size, byPath->size) << name;
+        EXPECT_EQ(open.mtime, byPath->mtime) << name;
+        EXPECT_EQ(open.mode, byPath->mode) << name;
+    }
+    EXPECT_EQ(GetFileAttributes(tmp / "archived.txt"), 0u) << "the case that needs the record";
 }
 
 TEST_F(AttributesTest, SetFileAttributesAppliesReadOnlyAndArchive) {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <libdeflate.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -120,35 +120,35 @@ TEST_F(ParallelWriterTest, SameBytesForAnyThreadCountAndPeersReadThem) {
     }
 }
 
-TEST_F(ParallelWriterTest, BlocksArePrimedWithTheDataBeforeThem) {
-    // Cut into ten blocks, the file deflates nearly as small as in one zlib stream: the run
-    // repeated across the block boundary is still found, which it would not be without the
-    // 32 KiB before each block as dictionary (20 KiB more).
-    const std::string data = ReadFile(src + "/blocks/exact multiple.bin");
-    uLongf wholeSize = compressBound(static_cast<uLong>(data.size()));
-    std::string whole(wholeSize, '\0');
-    ASSERT_EQ(
-        compress2(reinterpret_cast<Bytef*>(whole.data()), &wholeSize,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6),
-        Z_OK);
-    const uint64_t rawWhole = wholeSize - 6;  // without the zlib header and trailer
+TEST_F(ParallelWriterTest, BlocksJoinNearlyAsSmallAsOneStream) {
+    // Blocks of the default size, deflated apart and joined, come within 1% of the same
+    // compressor run over the whole file in one go: the joins cost a few bytes each, not a
+    // restart of the compression.
+    const std::string data = Words(5 << 20, 17) + RandomBytes(300 << 10, 18) + Words(1 << 20, 19);
+    WriteFile(src + "/long/text.txt", data);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    ASSERT_NE(compressor, nullptr);
+    std::string whole(libdeflate_deflate_compress_bound(compressor, data.size()), '\0');
+    const uint64_t rawWhole = libdeflate_deflate_compress(compressor, data.data(), data.size(),
+                                                          whole.data(), whole.size());
+    libdeflate_free_compressor(compressor);
+    ASSERT_GT(rawWhole, 0u);
 
-    const std::string archive = tmp / "blocks.zip";
+    const std::string archive = tmp / "long.zip";
     TZipWriter w;
     w.SetZipName(archive);
-    w.SetRootDir(src + "/blocks");
-    w.FilesList = {"exact multiple.bin"};
+    w.SetRootDir(src + "/long");
+    w.FilesList = {"text.txt"};
     w.CompressionThreads = 2;
-    w.WholeEntryLimit = kBlock;
-    w.DeflateBlockSize = kBlock;
+    w.WholeEntryLimit = 1 << 20;
     ASSERT_EQ(w.Zip(), 1);
     TZipReader r;
     r.SetZipName(archive);
     r.LoadDirectory();
     ASSERT_EQ(r.EntryCount(), 1);
     const uint64_t packed = r.Entry(0).CompressedSize();
-    EXPECT_LT(packed, rawWhole + rawWhole / 50 + 10 * 8) << "one stream: " << rawWhole;
-    PeerReport report = CheckWithPeers(archive, src + "/blocks");
+    EXPECT_LT(packed, rawWhole + rawWhole / 100) << "one stream: " << rawWhole;
+    PeerReport report = CheckWithPeers(archive, src + "/long");
     EXPECT_TRUE(report.ok) << report.details;
 }
 

@@ -590,6 +590,8 @@ TEST_F(ZipWriterTest, LinuxNamesModesAndSpecialFilesReachEveryPeerIntact) {
         EXPECT_EQ(why, "not a regular file (named pipe)");
         passedOver.push_back(name);
     };
+    // An archived file (its archive attribute cleared) is stored without the A bit.
+    ASSERT_TRUE(platform::ClearArchiveAttribute(src() + "/id_key"));
     ASSERT_EQ(w.Zip(), 15);  // 10 files, 4 folders with wildcard characters, "sub"
     EXPECT_EQ(passedOver, std::vector<std::string>{src() + "/pipe"});
 
@@ -612,6 +614,8 @@ TEST_F(ZipWriterTest, LinuxNamesModesAndSpecialFilesReachEveryPeerIntact) {
         ASSERT_EQ(lstat((src() + "/" + e.FullName()).c_str(), &st), 0);
         EXPECT_EQ(e.ExternalAttributes >> 16, st.st_mode & 0xFFFF);
         EXPECT_EQ(e.ExternalAttributes & platform::faDirectory, S_ISDIR(st.st_mode) ? 0x10u : 0u);
+        EXPECT_EQ(e.ExternalAttributes & 0xFF,
+                  platform::GetFileAttributes(src() + "/" + e.FullName()) & 0xFF);
     }
     // Names, bytes and modes come back from unzip, bsdtar and our own extractor.
     EXPECT_EQ(ExtractAndCompare("unzip", archive, src(), tmp / "by-unzip"), "");

@@ -67,6 +67,15 @@ bool ArchiveBitFromStat(const std::string& path, const struct stat& st) {
     return std::string(value, static_cast<size_t>(length)) != ArchiveRecord(st);
 }
 
+bool ArchiveBitFromDescriptor(int fd, const struct stat& st) {
+    char value[128];
+    ssize_t length = fgetxattr(fd, kArchiveRecordName, value, sizeof value);
+    if (length < 0) {
+        return true;
+    }
+    return std::string(value, static_cast<size_t>(length)) != ArchiveRecord(st);
+}
+
 }  // namespace posix
 
 uint32_t GetFileAttributes(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "platform/posix/deep_path.h"
 #include "platform/posix/stat_attributes.h"
@@ -77,6 +78,28 @@ std::optional<FileInfo> GetFileInfo(const std::string& path) {
         return std::nullopt;
     }
     return MakeInfo(path, posix::BaseName(path), st);
+}
+
+namespace {
+
+struct stat OpenedStat(const FileHandle& file) {
+    const FileHandle::OpenedState& opened = file.Opened();
+    struct stat st {};
+    st.st_mode = static_cast<mode_t>(opened.mode);
+    st.st_size = static_cast<off_t>(opened.size);
+    st.st_mtim.tv_sec = static_cast<time_t>(opened.mtime);
+    st.st_mtim.tv_nsec = static_cast<long>(opened.mtimeNs);
+    return st;
+}
+
+}  // namespace
+
+FileInfo GetOpenFileInfo(const FileHandle& file, const std::string& path) {
+    return MakeInfo(std::string(), posix::BaseName(path), OpenedStat(file), false);
+}
+
+bool OpenFileArchiveBit(const FileHandle& file) {
+    return posix::ArchiveBitFromDescriptor(file.Descriptor(), OpenedStat(file));
 }
 
 std::optional<FileInfo> GetLinkInfo(const std::string& path) {

@@ -43,6 +43,13 @@ bool FileHandle::Open(const std::string& path, Mode mode) {
         return false;
     }
     fd_ = fd;
+    opened_ = OpenedState{};
+    if (known) {
+        opened_.size = static_cast<uint64_t>(st.st_size);
+        opened_.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
+        opened_.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_nsec);
+        opened_.mode = static_cast<uint32_t>(st.st_mode);
+    }
     return true;
 }
 

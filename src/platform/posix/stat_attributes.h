@@ -19,5 +19,7 @@ int StatPath(const std::string& path, struct stat& st, int atFlags);
 
 // The archive attribute from an already known stat result, so listings stat only once.
 bool ArchiveBitFromStat(const std::string& path, const struct stat& st);
+// The same through an open descriptor of the file.
+bool ArchiveBitFromDescriptor(int fd, const struct stat& st);
 
 }  // namespace tarvelo::platform::posix
