@@ -7,8 +7,10 @@
 #include "cli/archive_commands.h"
 #include "cli/obscure_password_command.h"
 #include "cli/run_command.h"
+#include "platform/process_start.h"
 
 int main(int argc, char** argv) {
+    tarvelo::platform::StartWithLargeHeapPages(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (tarvelo::cli::IsObscurePasswordCommand(arguments)) {
         return tarvelo::cli::ObscurePasswordMain(arguments, std::cin, std::cout, std::cerr);

@@ -18,9 +18,23 @@ void TZipHeaderInfo::SetFullName(const std::string& fullName) {
     }
 }
 
+void TZipHeaderInfo::KeepStoredName(const std::string& bytes) {
+    if constexpr (kNativeDelimiter == '/') {
+        const bool sameBytes = bytes.size() == folder_.size() + fileName_.size() &&
+                               bytes.compare(0, folder_.size(), folder_) == 0 &&
+                               bytes.compare(folder_.size(), std::string::npos, fileName_) == 0;
+        const bool utf8 = !IsAscii(bytes) && IsValidUtf8(bytes);
+        if (sameBytes && utf8 == ((Flags & kFlagUtf8) != 0)) {
+            stored_.reset();
+            return;
+        }
+    }
+    stored_ = std::make_shared<const StoredName>(StoredName{bytes, FullName()});
+}
+
 std::string TZipHeaderInfo::EncodedName(uint16_t& flags) const {
-    if (!storedFor_.empty() && storedFor_ == FullName())
-        return storedName_;
+    if (stored_ && stored_->forName == FullName())
+        return stored_->bytes;
     return EncodeEntryName(FullName(), flags);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -93,10 +94,7 @@ class TZipHeaderInfo {
     // Remembers the name's bytes as read from an archive. While the name stays the one they
     // decoded to, the encoders write these bytes again and leave flag bit 11 as it was, so an
     // entry carried over by an update keeps its original name encoding.
-    void KeepStoredName(const std::string& bytes) {
-        storedName_ = bytes;
-        storedFor_ = FullName();
-    }
+    void KeepStoredName(const std::string& bytes);
     // The bytes the headers store for the name; adjusts bit 11 of `flags` for a new name.
     std::string EncodedName(uint16_t& flags) const;
 
@@ -111,8 +109,13 @@ class TZipHeaderInfo {
     uint32_t diskNumberStart_ = 0;
     std::string fileName_;
     std::string folder_;
-    std::string storedName_;
-    std::string storedFor_;
+    // Kept only where encoding the name afresh would give other bytes or another bit 11: most
+    // records of a large archive need none, and share the rest when copied.
+    struct StoredName {
+        std::string bytes;
+        std::string forName;
+    };
+    std::shared_ptr<const StoredName> stored_;
 };
 
 // The bytes of the local header (signature to extra field). `localExtra` is written after the

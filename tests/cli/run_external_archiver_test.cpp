@@ -263,6 +263,27 @@ TEST_F(RunExternalArchiverTest, WinRarAndWinZipPasswordsAreMaskedInTheSavedLog) 
     }
 }
 
+// The runner starts itself again for large heap pages; the archiver it runs still gets the
+// environment the user gave, with or without tunables of the C library.
+TEST_F(RunExternalArchiverTest, TheArchiverSeesTheEnvironmentTheRunWasGiven) {
+    const std::string source = MakeSource();
+    const std::string tool = tmp / "tool";
+    WriteFile(tool,
+              "#!/bin/sh\n"
+              "env | grep -E '^(GLIBC_TUNABLES|TARVELO_)' | sort > \"$0.env\"\n"
+              "for a in \"$@\"; do case \"$a\" in *.rar) : > \"$a\";; esac; done\n");
+    chmod(tool.c_str(), 0755);
+    WriteSettings({TextKey("WinRARPath", tool), TextKey("WinRARParameters", "-r")});
+    for (const std::string& given : {std::string(), std::string("glibc.malloc.check=0")}) {
+        SetCommandPrefix(given.empty() ? "env -u GLIBC_TUNABLES"
+                                       : "env GLIBC_TUNABLES=" + ShellQuote(given));
+        fs::remove(tool + ".env");
+        const RunOutput run = Run(ShellQuote(Profile(1, source, tmp / "out", {{"*.*", ""}})));
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(ReadFile(tool + ".env"), given.empty() ? "" : "GLIBC_TUNABLES=" + given + "\n");
+    }
+}
+
 // An archive that exists from an earlier run does not count as made by this one: not when the
 // archiver fails on it, not when it ends with 0 and writes nothing.
 TEST_F(RunExternalArchiverTest, AnArchiveFromAnEarlierRunIsNotCreatedByThisOne) {
