@@ -1,9 +1,10 @@
 // Decoding ahead on the workers: positioned reads of the local header and the packed bytes, then
-// libdeflate over the whole entry at once.
+// libdeflate over the whole entry at once, or zlib piece by piece for a larger one.
 #include "zip/decode_ahead.h"
 
 #include <libdeflate.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +31,10 @@ constexpr uint64_t kGroupSpan = uint64_t{256} << 10;
 constexpr uint64_t kHeaderRoom = 1024;
 
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
+// Entries decoded piece by piece on a worker (testing only): up to this size. A larger one is
+// decoded by the caller, whose reading runs ahead on a worker, which suits one huge entry.
+constexpr uint64_t kStreamedLimit = uint64_t{64} << 20;
+constexpr size_t kStreamPiece = 256u << 10;
 
 // Per worker: the decompressor and the buffers, reused across entries.
 struct WorkerState {
@@ -37,7 +42,13 @@ struct WorkerState {
     TByteBuffer span;     // a group's stretch of the archive
     TByteBuffer packed;   // one entry's packed bytes when they are not in the span
     TByteBuffer scratch;  // output that nobody keeps
-    ~WorkerState() { libdeflate_free_decompressor(inflater); }
+    z_stream stream{};    // for entries decoded piece by piece
+    bool streamReady = false;
+    ~WorkerState() {
+        libdeflate_free_decompressor(inflater);
+        if (streamReady)
+            inflateEnd(&stream);
+    }
 };
 
 WorkerState& ThisWorker() {
@@ -73,17 +84,20 @@ TDecodeAhead::TDecodeAhead(TWorkerPool* pool, int archiveFd, size_t entryLimit)
     : pool_(pool), fd_(archiveFd), entryLimit_(entryLimit) {}
 
 TDecodeAhead::~TDecodeAhead() {
+    abandon_ = true;
     std::unique_lock<std::mutex> lock(mutex_);
     stopping_ = true;
     changed_.wait(lock, [this] { return unfinished_ == 0; });
 }
 
-bool TDecodeAhead::Suits(const TZipHeaderInfo& entry) const {
-    return fd_ >= 0 && !entry.IsFolderEntry() && !entry.SizesUnknown && !entry.IsEncrypted() &&
-           (entry.Flags & kFlagStrongEncryption) == 0 &&
-           (entry.CompressionMethod == kMethodStored ||
-            entry.CompressionMethod == kMethodDeflated) &&
-           entry.CompressedSize() <= entryLimit_ && entry.UncompressedSize() <= entryLimit_;
+bool TDecodeAhead::Suits(const TZipHeaderInfo& entry, bool keepOutput) const {
+    if (fd_ < 0 || entry.IsFolderEntry() || entry.SizesUnknown || entry.IsEncrypted() ||
+        (entry.Flags & kFlagStrongEncryption) != 0 ||
+        (entry.CompressionMethod != kMethodStored && entry.CompressionMethod != kMethodDeflated)) {
+        return false;
+    }
+    const uint64_t limit = keepOutput ? entryLimit_ : kStreamedLimit;
+    return entry.CompressedSize() <= limit && entry.UncompressedSize() <= limit;
 }
 
 bool TDecodeAhead::Hungry() const {
@@ -107,6 +121,14 @@ std::shared_ptr<TDecodeJob> TDecodeAhead::Start(const TZipHeaderInfo& entry, boo
         heldBytes_ += entry.UncompressedSize();
     }
     ++pending_;
+    if (entry.CompressedSize() > entryLimit_ || entry.UncompressedSize() > entryLimit_) {
+        // A task of its own, reading as it goes.
+        job->streamed = true;
+        Flush();
+        forming_.jobs.push_back(job);
+        Flush();
+        return job;
+    }
     const uint64_t offset = entry.RelativeOffset();
     const uint64_t end = offset + kLocalHeaderSize + kHeaderRoom + entry.CompressedSize();
     Group& g = forming_;
@@ -160,6 +182,10 @@ void TDecodeAhead::Flush() {
 
 void TDecodeAhead::RunGroup(Group& group) {
     WorkerState& w = ThisWorker();
+    if (group.jobs.size() == 1 && group.jobs[0]->streamed) {
+        RunStreamed(*group.jobs[0]);
+        return;
+    }
     size_t got = 0;
     if (group.jobs.size() > 1) {
         w.span.Resize(static_cast<size_t>(group.end - group.start));
@@ -187,11 +213,8 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
             localCopy[0] = 0;  // no signature
         local = localCopy;
     }
-    if (LoadU32(local) != kLocalSignature) {
-        job.state = TDecodeJob::State::NoLocalHeader;
+    if (!ReadLocalHeader(job, local))
         return;
-    }
-    job.dataStart = entry.RelativeOffset() + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
 
     const size_t packedSize = static_cast<size_t>(entry.CompressedSize());
     const size_t size = static_cast<size_t>(entry.UncompressedSize());
@@ -223,6 +246,89 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
         out = buffer.data();
     }
     job.crc = size == 0 ? 0 : libdeflate_crc32(0, out, size);
+    job.state = TDecodeJob::State::Decoded;
+}
+
+bool TDecodeAhead::ReadLocalHeader(TDecodeJob& job, const uint8_t* local) {
+    if (LoadU32(local) != kLocalSignature) {
+        job.state = TDecodeJob::State::NoLocalHeader;
+        return false;
+    }
+    job.dataStart =
+        job.entry->RelativeOffset() + kLocalHeaderSize + Le16(local + 26) + Le16(local + 28);
+    return true;
+}
+
+// Anything but exactly the recorded number of bytes, out of a stream that ends within the
+// recorded packed size, leaves the entry undecided for the caller's decoder.
+void TDecodeAhead::RunStreamed(TDecodeJob& job) {
+    const TZipHeaderInfo& entry = *job.entry;
+    WorkerState& w = ThisWorker();
+    uint8_t local[kLocalHeaderSize];
+    if (!ReadAt(fd_, local, sizeof local, entry.RelativeOffset()))
+        local[0] = 0;
+    if (!ReadLocalHeader(job, local))
+        return;
+    const bool stored = entry.CompressionMethod == kMethodStored;
+    if (!stored) {
+        if (!w.streamReady) {
+            w.stream = z_stream{};
+            if (inflateInit2(&w.stream, -15) != Z_OK)
+                return;
+            w.streamReady = true;
+        } else if (inflateReset(&w.stream) != Z_OK) {
+            return;
+        }
+    }
+    w.packed.Resize(kStreamPiece);
+    w.scratch.Resize(kStreamPiece);
+    uint64_t offset = job.dataStart;
+    uint64_t left = entry.CompressedSize();
+    uint64_t produced = 0;
+    uint32_t crc = 0;
+    z_stream& z = w.stream;
+    z.avail_in = 0;
+    for (;;) {
+        if (abandon_)
+            return;
+        if (stored) {
+            if (left == 0)
+                break;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStreamPiece));
+            if (!ReadAt(fd_, w.packed.data(), n, offset))
+                return;
+            offset += n;
+            left -= n;
+            crc = static_cast<uint32_t>(libdeflate_crc32(crc, w.packed.data(), n));
+            produced += n;
+            continue;
+        }
+        if (z.avail_in == 0 && left > 0) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStreamPiece));
+            if (!ReadAt(fd_, w.packed.data(), n, offset))
+                return;
+            offset += n;
+            left -= n;
+            z.next_in = w.packed.data();
+            z.avail_in = static_cast<uInt>(n);
+        }
+        z.next_out = w.scratch.data();
+        z.avail_out = static_cast<uInt>(kStreamPiece);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const size_t got = kStreamPiece - z.avail_out;
+        if (got > 0)
+            crc = static_cast<uint32_t>(libdeflate_crc32(crc, w.scratch.data(), got));
+        produced += got;
+        if (produced > entry.UncompressedSize())
+            return;
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc != Z_OK)
+            return;  // damaged, or the packed bytes ran out (Z_BUF_ERROR)
+    }
+    if (produced != entry.UncompressedSize())
+        return;
+    job.crc = crc;
     job.state = TDecodeJob::State::Decoded;
 }
 

@@ -2,10 +2,13 @@
 // and extraction use every core while their events still come one entry after another in archive
 // order. Only the plain cases run ahead: stored or deflated, not encrypted, and small enough to be
 // held whole; a worker that meets anything unusual leaves the entry to the caller's own decoder.
+// When only the checksum counts (testing), larger entries up to a bound also run ahead, each
+// streamed through zlib on one worker, so that several of them use several cores.
 // Neighbouring small entries travel together: one read and one task for the lot, since with tiny
 // files the cost per entry, not per byte, decides the speed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +33,7 @@ struct TDecodeJob {
 
     const TZipHeaderInfo* entry = nullptr;
     bool keepOutput = false;  // extraction: the decoded bytes are needed
+    bool streamed = false;    // too large to hold whole: decoded piece by piece
 
     // Results, valid once done.
     State state = State::Undecided;
@@ -52,8 +56,8 @@ class TDecodeAhead {
     TDecodeAhead(const TDecodeAhead&) = delete;
     TDecodeAhead& operator=(const TDecodeAhead&) = delete;
 
-    // True when the entry may be decoded ahead.
-    bool Suits(const TZipHeaderInfo& entry) const;
+    // True when the entry may be decoded ahead (`keepOutput` when its bytes are needed).
+    bool Suits(const TZipHeaderInfo& entry, bool keepOutput) const;
     // True when few enough jobs are under way that it is time to start more.
     bool Hungry() const;
     // True while more jobs may be started without holding too much.
@@ -77,6 +81,9 @@ class TDecodeAhead {
     void RunGroup(Group& group);
     // Decodes one entry; `span` holds the archive's bytes from `spanStart` (may be empty).
     void Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart, size_t spanSize);
+    void RunStreamed(TDecodeJob& job);
+    // The local header's signature and where the data begins; false without a header.
+    bool ReadLocalHeader(TDecodeJob& job, const uint8_t* local);
 
     TWorkerPool* pool_;
     int fd_;
@@ -84,8 +91,9 @@ class TDecodeAhead {
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    int unfinished_ = 0;     // jobs whose worker has not yet finished them
-    bool stopping_ = false;  // jobs not yet begun are dropped
+    int unfinished_ = 0;                // jobs whose worker has not yet finished them
+    bool stopping_ = false;             // jobs not yet begun are dropped
+    std::atomic<bool> abandon_{false};  // a streamed job under way gives up
     std::deque<TByteBuffer> spare_;
     // The caller's own count (its thread only).
     int pending_ = 0;         // jobs started and not yet waited for

@@ -119,7 +119,7 @@ int TUnzipPipeline::Run() {
         if (ahead_ && ahead_->Hungry()) {
             for (; started < selected.size() && ahead_->HasRoom(); ++started) {
                 const TZipHeaderInfo& next = *ctx_.entries[selected[started]];
-                if (ahead_->Suits(next))
+                if (ahead_->Suits(next, keepOutput))
                     jobs[started] = ahead_->Start(next, keepOutput);
             }
             ahead_->Flush();
