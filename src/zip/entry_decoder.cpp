@@ -17,6 +17,8 @@ namespace tarvelo::zip {
 
 namespace {
 constexpr size_t kBlock = 32768;
+// Output in larger pieces: zlib copies the last 32 KiB of every call into its window.
+constexpr size_t kOutputBlock = 256u << 10;
 }
 
 // The packed bytes of one entry, read in blocks and decrypted as they are read. An archive that
@@ -56,7 +58,7 @@ struct TEntryDecoder::Inflater {
 };
 
 TEntryDecoder::TEntryDecoder()
-    : inflater_(std::make_unique<Inflater>()), input_(kBlock), output_(kBlock) {}
+    : inflater_(std::make_unique<Inflater>()), input_(kBlock), output_(kOutputBlock) {}
 
 TEntryDecoder::~TEntryDecoder() = default;
 
