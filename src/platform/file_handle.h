@@ -8,6 +8,24 @@
 
 namespace tarvelo::platform {
 
+// An open folder, for opening many files in it without looking up its path each time.
+class FolderHandle {
+  public:
+    FolderHandle() = default;
+    ~FolderHandle() { Close(); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Opens the folder at `path` (however long); false (errno set) when it cannot be.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    int Descriptor() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
 class FileHandle {
   public:
     enum class Mode {
@@ -26,6 +44,8 @@ class FileHandle {
     // be opened: EISDIR for a folder, EINVAL when Read meets anything but a regular file (a
     // pipe or device may never end). An open handle is closed first.
     bool Open(const std::string& path, Mode mode);
+    // The same for the file `name` (no delimiter) in an open folder.
+    bool OpenIn(const FolderHandle& folder, const std::string& name, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
     // The system's descriptor of the open file (-1 when closed), for positioned reads that
     // other threads make while this handle stays open.
@@ -61,6 +81,8 @@ class FileHandle {
     bool Close();
 
   private:
+    bool Adopt(int fd, Mode mode);
+
     int fd_ = -1;
     OpenedState opened_;
 };

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kBlock = 32768;
 // Output in larger pieces: zlib copies the last 32 KiB of every call into its window.
 constexpr size_t kOutputBlock = 256u << 10;
-}
+}  // namespace
 
 // The packed bytes of one entry, read in blocks and decrypted as they are read. An archive that
 // ends early is fatal: the entry's recorded data is not there.

@@ -44,6 +44,18 @@ bool TLFNFileStream::Open(const std::string& path, Mode mode) {
     return true;
 }
 
+bool TLFNFileStream::OpenReadIn(const platform::FolderHandle& folder, const std::string& name,
+                                const std::string& path) {
+    Abandon();
+    if (!file_.OpenIn(folder, name, platform::FileHandle::Mode::Read))
+        return false;
+    path_ = path;
+    position_ = 0;
+    readPos_ = readEnd_ = writeLen_ = 0;
+    failed_ = false;
+    return true;
+}
+
 size_t TLFNFileStream::Read(void* data, size_t size) {
     if (!file_.IsOpen() || size == 0)
         return 0;

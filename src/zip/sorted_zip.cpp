@@ -109,9 +109,16 @@ bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
 }
 
 void TSortedZip::Add(TZipHeaderPtr record) {
-    if (refuseDuplicates_ && Contains(*record))
+    if (refuseDuplicates_ && mode_ == TZipSortMode::ByName) {
+        // One look into the index both refuses a duplicate and indexes the new name.
+        FindByName(std::string());  // builds the index once
+        if (!byName_.emplace(IdentityKey(record->FullName()), record).second)
+            throw EListError::Duplicate();
+    } else if (refuseDuplicates_ && Contains(*record)) {
         throw EListError::Duplicate();
-    IndexName(record);
+    } else {
+        IndexName(record);
+    }
     // Records mostly arrive in order (offsets grow); appending keeps that case O(1), any other
     // arrival just marks the list for a stable sort on the next ordered access.
     if (sorted_ && !items_.empty() && Compare(mode_, *items_.back(), *record) > 0) {

@@ -132,6 +132,7 @@ class TZipWriter : public TZipReader {
     // Everything of storing one file before its data: the checks, OnStartZip, the method. False
     // when the file is left out.
     bool PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry);
+    bool OpenSource(Run& run, TLFNFileStream& source, const std::string& path);
     void WriteStore(Run& run, PendingEntry& entry);
     bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
                      TLFNFileStream& source, uint64_t sizeAtOpen);

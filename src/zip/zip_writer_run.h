@@ -51,6 +51,10 @@ struct TZipWriter::Run {
     std::vector<std::string> disposeList;
     std::vector<std::string> resetArchiveBit;
 
+    // The folder of the last source opened, kept open while its files follow one another.
+    platform::FolderHandle sourceFolder;
+    std::string sourceFolderPath;
+
     std::unique_ptr<TCompressionPipeline> pipeline;
     std::deque<PendingEntry> queue;
     std::unordered_multiset<std::string> queuedNames;

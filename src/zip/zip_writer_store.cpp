@@ -195,7 +195,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         source = std::make_unique<TLFNFileStream>(kSourceBuffer);
         // Opening first: in the common case the open file tells all that is needed, without
         // further look-ups by path. Only a file that cannot be opened is examined.
-        bool opened = source->Open(path, TLFNFileStream::Mode::Read);
+        bool opened = OpenSource(run, *source, path);
         if (!opened) {
             auto info = platform::GetFileInfo(path);
             if (!info) {
@@ -263,6 +263,25 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
     entry.sizeAtOpen = sizeAtOpen;
     entry.nameKey = TSortedZip::NameKey(rec->FullName());
     return true;
+}
+
+// Through the open folder when the file lies in the same folder as the one before: a look-up of
+// the name alone instead of the whole path. Any failure is tried again by the path, which is
+// what the caller's messages and retries go by.
+bool TZipWriter::OpenSource(Run& run, TLFNFileStream& source, const std::string& path) {
+    const size_t cut = path.rfind(kNativeDelimiter);
+    if (cut == std::string::npos || cut + 1 >= path.size())
+        return source.Open(path, TLFNFileStream::Mode::Read);
+    if (run.sourceFolderPath.compare(0, std::string::npos, path, 0, cut + 1) != 0) {
+        run.sourceFolderPath.assign(path, 0, cut + 1);
+        if (!run.sourceFolder.Open(run.sourceFolderPath))
+            run.sourceFolderPath.clear();
+    }
+    if (run.sourceFolder.IsOpen() && !run.sourceFolderPath.empty() &&
+        source.OpenReadIn(run.sourceFolder, path.substr(cut + 1), path)) {
+        return true;
+    }
+    return source.Open(path, TLFNFileStream::Mode::Read);
 }
 
 void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {

@@ -82,6 +82,28 @@ TEST_F(FileHandleTest, WhatEachModeRefuses) {
     EXPECT_EQ(ReadFile(tmp / "fresh"), "new");
 }
 
+TEST_F(FileHandleTest, FilesOpenThroughTheirOpenFolderAsByPath) {
+    WriteFile(tmp / "dir ü/data.txt", "through the folder");
+    ASSERT_EQ(0, mkfifo((tmp / "dir ü/pipe").c_str(), 0600));
+    FolderHandle folder;
+    ASSERT_TRUE(folder.Open(tmp / "dir ü"));
+    FileHandle file;
+    ASSERT_TRUE(file.OpenIn(folder, "data.txt", FileHandle::Mode::Read));
+    char text[64] = {};
+    EXPECT_EQ(file.Read(text, sizeof text), 18);
+    EXPECT_EQ(std::string(text), "through the folder");
+    EXPECT_EQ(file.Opened().size, 18u);
+    EXPECT_EQ(file.Opened().mtime, file.ModificationTime());
+
+    EXPECT_FALSE(file.OpenIn(folder, "pipe", FileHandle::Mode::Read)) << "never a named pipe";
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(file.OpenIn(folder, "missing", FileHandle::Mode::Read));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(file.OpenIn(folder, "../dir ü/data.txt", FileHandle::Mode::Read))
+        << "a name, not a path";
+    EXPECT_FALSE(folder.Open(tmp / "dir ü/data.txt")) << "a file is no folder";
+}
+
 TEST_F(FileHandleTest, ReadOnlyHandleCannotWriteAndSaysWhy) {
     WriteFile(tmp / "data", "keep");
     FileHandle file;

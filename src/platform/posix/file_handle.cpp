@@ -11,28 +11,67 @@
 
 namespace tarvelo::platform {
 
-bool FileHandle::Open(const std::string& path, Mode mode) {
-    Close();
+namespace {
+
+int OpenFlags(FileHandle::Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-        case Mode::Read:
+        case FileHandle::Mode::Read:
             // Never wait for a writer: a named pipe put where a file was must not block.
             flags |= O_RDONLY | O_NONBLOCK;
             break;
-        case Mode::Create:
+        case FileHandle::Mode::Create:
             flags |= O_RDWR | O_CREAT | O_TRUNC;
             break;
-        case Mode::ReadWrite:
+        case FileHandle::Mode::ReadWrite:
             flags |= O_RDWR;
             break;
-        case Mode::CreateNew:
+        case FileHandle::Mode::CreateNew:
             flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
             break;
     }
+    return flags;
+}
+
+}  // namespace
+
+bool FolderHandle::Open(const std::string& path) {
+    Close();
+    do {
+        fd_ = posix::OpenPath(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    return fd_ >= 0;
+}
+
+void FolderHandle::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool FileHandle::Open(const std::string& path, Mode mode) {
+    Close();
     int fd;
     do {
-        fd = posix::OpenPath(path, flags, 0666);
+        fd = posix::OpenPath(path, OpenFlags(mode), 0666);
     } while (fd < 0 && errno == EINTR);
+    return Adopt(fd, mode);
+}
+
+bool FileHandle::OpenIn(const FolderHandle& folder, const std::string& name, Mode mode) {
+    Close();
+    if (!folder.IsOpen() || name.empty() || name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd;
+    do {
+        fd = ::openat(folder.Descriptor(), name.c_str(), OpenFlags(mode), 0666);
+    } while (fd < 0 && errno == EINTR);
+    return Adopt(fd, mode);
+}
+
+bool FileHandle::Adopt(int fd, Mode mode) {
     if (fd < 0)
         return false;
     struct stat st {};
