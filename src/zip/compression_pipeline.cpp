@@ -133,15 +133,18 @@ void TCompressionPipeline::RunEntry(TEntryJob& job) {
     size_t have = 0;
     for (;;) {
         const size_t asked = in.size() - have;
-        const size_t n = job.source->Read(in.data() + have, asked);
+        const size_t n = job.source->ReadOnce(in.data() + have, asked);
         have += n;
         if (have > job.limit) {
             job.tooLarge = true;
             return;
         }
-        if (n < asked)
-            break;  // the stream reads on until the end of the file (or an error)
-        in.Resize(std::min(job.limit + 1, have * 2));
+        // The end: nothing more came, or a read that asked for more reached the size the file
+        // had when it was opened (what is added after that read is not waited for).
+        if (n == 0 || (n < asked && have == job.sizeAtOpen))
+            break;
+        if (have == in.size())
+            in.Resize(std::min(job.limit + 1, have * 2));
     }
     in.Resize(have);
     job.bytesRead = have;

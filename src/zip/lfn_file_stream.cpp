@@ -90,6 +90,20 @@ size_t TLFNFileStream::Read(void* data, size_t size) {
     return done;
 }
 
+size_t TLFNFileStream::ReadOnce(void* data, size_t size) {
+    if (readPos_ < readEnd_ || writeLen_ > 0)
+        return Read(data, size);
+    if (!file_.IsOpen() || size == 0)
+        return 0;
+    const int64_t n = file_.Read(data, size);
+    if (n < 0) {
+        failed_ = true;
+        return 0;
+    }
+    position_ += static_cast<uint64_t>(n);
+    return static_cast<size_t>(n);
+}
+
 void TLFNFileStream::WriteRaw(const void* data, size_t size) {
     if (!file_.WriteAll(data, size)) {
         failed_ = true;

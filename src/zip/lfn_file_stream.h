@@ -38,6 +38,9 @@ class TLFNFileStream : public TZipStream {
     bool failed() const { return failed_; }
 
     size_t Read(void* data, size_t size) override;
+    // One read of the file into `data` (past the buffer): the count, which may be short; 0 at
+    // the end or after an error (failed() tells).
+    size_t ReadOnce(void* data, size_t size);
     using TZipStream::Write;
     void Write(const void* data, size_t size) override;
     uint64_t Position() const override { return position_; }
