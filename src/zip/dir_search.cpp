@@ -5,12 +5,16 @@
 #include <system_error>
 #include <vector>
 
+#include "zip/worker_pool.h"
 #include "zip/zip_mask.h"
 #include "zip/zip_types.h"
 
 namespace tarvelo::zip {
 
 namespace {
+
+// Folders listed ahead at most at a time: a bound on the memory their items take.
+constexpr size_t kMaxListedAhead = 64;
 
 std::string WithDelimiter(const std::string& folder) {
     if (!folder.empty() && folder.back() == kNativeDelimiter)
@@ -31,16 +35,54 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& mask, 
         active_.erase(real);
 }
 
+bool TDirSearch::List(const std::string& folder, std::vector<platform::FileInfo>& items) {
+    auto found = listings_.find(folder);
+    if (found == listings_.end()) {
+        return platform::ListDirectory(folder, attributeMask_ | platform::faDirectory, items,
+                                       readArchiveBit_);
+    }
+    std::shared_ptr<Listing> listing = found->second;
+    listings_.erase(found);
+    std::unique_lock<std::mutex> lock(ahead_->mutex);
+    ahead_->listed.wait(lock, [&] { return listing->done; });
+    items = std::move(listing->items);
+    return listing->ok;
+}
+
+void TDirSearch::ListLater(const std::string& folder) {
+    if (pool_ == nullptr || listings_.size() >= kMaxListedAhead || listings_.count(folder) > 0)
+        return;
+    auto listing = std::make_shared<Listing>();
+    listings_.emplace(folder, listing);
+    pool_->Submit([ahead = ahead_, listing, folder, mask = attributeMask_ | platform::faDirectory,
+                   archiveBit = readArchiveBit_] {
+        std::vector<platform::FileInfo> items;
+        const bool ok = platform::ListDirectory(folder, mask, items, archiveBit);
+        {
+            std::lock_guard<std::mutex> lock(ahead->mutex);
+            listing->items = std::move(items);
+            listing->ok = ok;
+            listing->done = true;
+        }
+        ahead->listed.notify_all();
+    });
+}
+
 void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
                             const std::string& mask, bool subfolders) {
     std::vector<platform::FileInfo> items;
-    uint32_t mask32 = attributeMask_ | platform::faDirectory;
-    if (!platform::ListDirectory(folder, mask32, items, readArchiveBit_)) {
+    if (!List(folder, items)) {
         if (unreadable_)
             unreadable_(WithDelimiter(folder));
         return;
     }
     std::string prefix = WithDelimiter(folder);
+    if (subfolders && pool_ != nullptr) {
+        for (const auto& item : items) {
+            if (item.IsDirectory() && item.name != "." && item.name != "..")
+                ListLater(prefix + item.name);
+        }
+    }
     for (const auto& item : items) {
         if (item.name == "." || item.name == "..")
             continue;

@@ -1,8 +1,12 @@
 // TDirSearch: the depth-first folder walk of file selection.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +14,8 @@
 #include "platform/platform.h"
 
 namespace tarvelo::zip {
+
+class TWorkerPool;
 
 class TDirSearch {
   public:
@@ -33,7 +39,24 @@ class TDirSearch {
     // call per file; without it faArchive always reads as set.
     void ReadArchiveBit(bool read) { readArchiveBit_ = read; }
 
+    // Lists the subfolders of each folder on `pool` while this thread goes through the folder's
+    // items, so that listing (a system call per item) and the visitor's work overlap. What the
+    // visitor sees, and in which order, stays the same.
+    void ListAheadOn(TWorkerPool* pool) { pool_ = pool; }
+
   private:
+    struct Listing {
+        std::vector<platform::FileInfo> items;
+        bool ok = false;
+        bool done = false;
+    };
+    // What the workers share with the walk; it outlives the walk while their tasks run.
+    struct Ahead {
+        std::mutex mutex;
+        std::condition_variable listed;
+    };
+    bool List(const std::string& folder, std::vector<platform::FileInfo>& items);
+    void ListLater(const std::string& folder);
     void WalkFolder(const std::string& folder, const std::string& mask, bool subfolders);
     void WalkFolder(const std::string& folder, const std::string& real, const std::string& mask,
                     bool subfolders);
@@ -43,6 +66,9 @@ class TDirSearch {
     Unreadable unreadable_;
     bool readArchiveBit_ = true;
     std::set<std::string> active_;  // resolved folders on the current walk path
+    TWorkerPool* pool_ = nullptr;
+    std::shared_ptr<Ahead> ahead_ = std::make_shared<Ahead>();
+    std::map<std::string, std::shared_ptr<Listing>> listings_;  // folders being listed ahead
 };
 
 }  // namespace tarvelo::zip

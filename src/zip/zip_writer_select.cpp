@@ -1,6 +1,7 @@
 // TZipWriter file selection: FilesList items and pattern walks, each file offered to one filter.
 #include "zip/dir_search.h"
 #include "zip/file_filter.h"
+#include "zip/worker_pool.h"
 #include "zip/zip_mask.h"
 #include "zip/zip_writer.h"
 #include "zip/zip_writer_run.h"
@@ -139,6 +140,11 @@ void TZipWriter::SelectPattern(Run& run, const std::string& item) {
     });
     // Only the filter looks at the archive attribute here; entries take it when they are opened.
     search.ReadArchiveBit(run.filter.SkipIfArchiveBitNotSet);
+    std::unique_ptr<TWorkerPool> listers;
+    if (subfolders) {
+        listers = std::make_unique<TWorkerPool>(ThreadCount());
+        search.ListAheadOn(listers.get());
+    }
     search.Walk(folder, mask, subfolders);
 }
 
