@@ -115,7 +115,7 @@ void CurlFtpClient::OnIncomingLine(const std::string& line) {
 int CurlFtpClient::ProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t,
                                     curl_off_t ulNow) {
     auto* client = static_cast<CurlFtpClient*>(self);
-    if (client->abort_) {
+    if (client->abort_ && !client->cleaningUp_) {
         return 1;  // makes libcurl end the transfer with CURLE_ABORTED_BY_CALLBACK
     }
     if (client->upload_ != nullptr && ulNow != client->lastWork_) {
@@ -390,6 +390,8 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
         Status("Transfer of " + remoteName + " failed: " + error);
         if (!stored && connected_ && !abort_) {
             RemovePartial(remoteName);
+        } else if (!stored && abort_ && lastCommand_ == "STOR") {
+            RemovePartialAfterStop(remoteName);
         }
         // Whatever broke, the next attempt starts with a fresh, logged-in connection.
         ResetHandle();
@@ -407,6 +409,21 @@ void CurlFtpClient::RemovePartial(const std::string& remoteName) {
     if (!Quote({"DELE " + RemotePath(PartialName(remoteName))}, error)) {
         Status("Could not remove the partial " + PartialName(remoteName) + ": " + error);
     }
+}
+
+void CurlFtpClient::RemovePartialAfterStop(const std::string& remoteName) {
+    if (HasLineBreak(remoteName)) {
+        return;
+    }
+    ResetHandle();
+    cleaningUp_ = true;
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 2000L);
+    std::string error;
+    if (!Quote({"DELE " + RemotePath(PartialName(remoteName))}, error)) {
+        Status("Could not remove the partial " + PartialName(remoteName) + ": " + error);
+    }
+    cleaningUp_ = false;
+    ResetHandle();
 }
 
 std::string PartialName(const std::string& remoteName) {

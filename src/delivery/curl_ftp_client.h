@@ -52,6 +52,9 @@ class CurlFtpClient : public FtpClient {
     std::string RemotePath(const std::string& name) const;
     // Sends raw commands on the control connection, in order (a leading "*" ignores a failure).
     bool Quote(const std::vector<std::string>& commands, std::string& error);
+    // After a Stop cut off a transfer (and the control connection with it): removes the
+    // partial file over a new connection that the Stop lets through, within two seconds.
+    void RemovePartialAfterStop(const std::string& remoteName);
 
     CURL* curl_ = nullptr;
     FtpLogin login_;
@@ -60,6 +63,7 @@ class CurlFtpClient : public FtpClient {
     SecretFilter filter_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> abort_{false};
+    std::atomic<bool> cleaningUp_{false};  // the one operation a Stop does not end
 
     Phase phase_ = Phase::Other;
     ReplyCollector reply_;

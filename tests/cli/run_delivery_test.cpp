@@ -151,7 +151,7 @@ TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
 
 // Ctrl-C is the Stop command: it must end a slow transfer at once, not after the whole
 // archive has crawled to the server.
-TEST_F(RunDeliveryTest, CtrlCEndsASlowUploadAtOnceAndLeavesNoCompleteFile) {
+TEST_F(RunDeliveryTest, CtrlCEndsASlowUploadAtOnceAndLeavesNothingOnTheServer) {
     fs::create_directories(tmp / "ftproot");
     LocalServer ftp(FtpServerScript(), {"--root", tmp / "ftproot", "--user", "backup", "--password",
                                         "pw", "--read-limit", "1000000"});
@@ -181,6 +181,7 @@ TEST_F(RunDeliveryTest, CtrlCEndsASlowUploadAtOnceAndLeavesNoCompleteFile) {
     EXPECT_THAT(out, HasSubstr(" User disconnected from FTP server 127.0.0.1\n"));
     EXPECT_FALSE(fs::exists(tmp / "ftproot/first.zip")) << out;
     EXPECT_LT(remoteBytes(), size);
+    EXPECT_TRUE(fs::is_empty(tmp / "ftproot")) << "the partial file is removed too\n" << out;
 }
 
 TEST_F(RunDeliveryTest, CtrlCEndsASlowMailAtOnce) {

@@ -187,6 +187,9 @@ TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     aborter.join();
     writer.join();  // ends on the broken pipe once the client has closed its end
+    // Nothing is left behind: neither the final name nor the partial file.
+    EXPECT_FALSE(std::filesystem::exists(tmp / "root/backups/endless.zip"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "root/backups/" + PartialName("endless.zip")));
     // The abort holds until it is reset: a Stop just before a connect is not lost.
     EXPECT_FALSE(client.Connect(Login(), error));
     client.ResetAbort();
