@@ -48,6 +48,12 @@ extern const std::array<const char*, kFolderColumnCount> kFolderColumnCaptions;
 // Column widths after a column reset, as fractions of the list width with the fraction dropped:
 // 0.22, 0.05, 0.05, 0.22, 0.22, 0.05, 0.15.
 std::array<int, kFolderColumnCount> FolderColumnWidths(int listWidth);
+// The same widths with no column narrower than its caption (`captions`: what each caption
+// needs): a column that is too narrow gets its caption's width, and the columns with the most
+// room beyond their captions give it up, so the columns still take the same width in all.
+std::array<int, kFolderColumnCount> FitColumnsToCaptions(
+    std::array<int, kFolderColumnCount> widths,
+    const std::array<int, kFolderColumnCount>& captions);
 // The multi-edit preview's five columns: 25% for the first three, 10% for the other two.
 std::array<int, 5> PreviewColumnWidths(int previewWidth);
 

@@ -86,7 +86,11 @@ QString FolderPage::DetailsText(int line) const {
 }
 
 void FolderPage::ResetColumns() {
-    const auto widths = FolderColumnWidths(list_->viewport()->width());
+    std::array<int, kFolderColumnCount> captions{};
+    for (int column = 0; column < kFolderColumnCount; ++column)
+        captions[static_cast<size_t>(column)] = list_->header()->sectionSizeHint(column);
+    const auto widths =
+        FitColumnsToCaptions(FolderColumnWidths(list_->viewport()->width()), captions);
     for (int column = 0; column < kFolderColumnCount; ++column) {
         list_->setColumnWidth(column, widths[static_cast<size_t>(column)]);
     }

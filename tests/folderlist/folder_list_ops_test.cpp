@@ -118,6 +118,17 @@ TEST(FolderListOpsTest, ColumnWidthsDropTheFraction) {
     EXPECT_THAT(FolderColumnWidths(99), ElementsAre(21, 4, 4, 21, 21, 4, 14));
     EXPECT_THAT(PreviewColumnWidths(99), ElementsAre(24, 24, 24, 9, 9));
     EXPECT_STREQ(kFolderColumnCaptions[6], "Last success");
+
+    // Captions keep their room; the wide columns pay for it and the sum stays.
+    const std::array<int, kFolderColumnCount> captions{90, 60, 62, 90, 110, 50, 80};
+    EXPECT_THAT(FitColumnsToCaptions(FolderColumnWidths(720), captions),
+                ElementsAre(130, 60, 62, 130, 150, 50, 108));
+    EXPECT_THAT(FitColumnsToCaptions(FolderColumnWidths(1000), captions),
+                ElementsAre(209, 60, 62, 209, 220, 50, 150))
+        << "the 22 pixels the narrow columns need come from the two roomiest";
+    EXPECT_THAT(FitColumnsToCaptions(FolderColumnWidths(200), captions),
+                ElementsAre(90, 60, 62, 90, 110, 50, 80))
+        << "too narrow for the captions: each keeps its caption, the list scrolls";
 }
 
 TEST(FolderOptionsTest, AttributeChoicesBothWays) {
