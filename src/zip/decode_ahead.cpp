@@ -286,6 +286,15 @@ void TDecodeAhead::RunStreamed(TDecodeJob& job) {
     uint64_t left = entry.CompressedSize();
     uint64_t produced = 0;
     uint32_t crc = 0;
+    // The next piece of the packed bytes into w.packed: its size, 0 when unreadable.
+    auto readPiece = [&]() -> size_t {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStreamPiece));
+        if (!ReadAt(fd_, w.packed.data(), n, offset))
+            return 0;
+        offset += n;
+        left -= n;
+        return n;
+    };
     z_stream& z = w.stream;
     z.avail_in = 0;
     for (;;) {
@@ -294,21 +303,17 @@ void TDecodeAhead::RunStreamed(TDecodeJob& job) {
         if (stored) {
             if (left == 0)
                 break;
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStreamPiece));
-            if (!ReadAt(fd_, w.packed.data(), n, offset))
+            const size_t n = readPiece();
+            if (n == 0)
                 return;
-            offset += n;
-            left -= n;
             crc = static_cast<uint32_t>(libdeflate_crc32(crc, w.packed.data(), n));
             produced += n;
             continue;
         }
         if (z.avail_in == 0 && left > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStreamPiece));
-            if (!ReadAt(fd_, w.packed.data(), n, offset))
+            const size_t n = readPiece();
+            if (n == 0)
                 return;
-            offset += n;
-            left -= n;
             z.next_in = w.packed.data();
             z.avail_in = static_cast<uInt>(n);
         }

@@ -37,11 +37,15 @@ bool TLFNFileStream::Open(const std::string& path, Mode mode) {
     }
     if (!file_.Open(path, how))
         return false;
+    StartAt(path);
+    return true;
+}
+
+void TLFNFileStream::StartAt(const std::string& path) {
     path_ = path;
     position_ = 0;
     readPos_ = readEnd_ = writeLen_ = 0;
     failed_ = false;
-    return true;
 }
 
 bool TLFNFileStream::OpenReadIn(const platform::FolderHandle& folder, const std::string& name,
@@ -49,10 +53,7 @@ bool TLFNFileStream::OpenReadIn(const platform::FolderHandle& folder, const std:
     Abandon();
     if (!file_.OpenIn(folder, name, platform::FileHandle::Mode::Read))
         return false;
-    path_ = path;
-    position_ = 0;
-    readPos_ = readEnd_ = writeLen_ = 0;
-    failed_ = false;
+    StartAt(path);
     return true;
 }
 

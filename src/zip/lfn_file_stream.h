@@ -65,6 +65,8 @@ class TLFNFileStream : public TZipStream {
     void DropReadBuffer();
     void WriteRaw(const void* data, size_t size);
     unsigned char* Buffer();
+    // The stream's state for a file just opened at `path`.
+    void StartAt(const std::string& path);
 
     platform::FileHandle file_;
     std::string path_;

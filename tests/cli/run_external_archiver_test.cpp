@@ -35,6 +35,14 @@ class RunExternalArchiverTest : public TarveloRunTest {
     }
 
     // Dotless names, blanks, letter case, a hidden file and copies in a sub-folder.
+    // An archiver stand-in: a shell script at tmp/`name`, ready to run.
+    std::string StandIn(const std::string& name, const std::string& script) {
+        const std::string path = tmp / name;
+        WriteFile(path, "#!/bin/sh\n" + script);
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
     std::string MakeSource() {
         const std::string root = tmp / "src";
         for (const char* name :
@@ -233,12 +241,10 @@ TEST_F(RunExternalArchiverTest, PasswordReachesTheArchiverButNotTheLog) {
 // WinRAR's and WinZip's password switches are masked too (a stand-in records what it gets).
 TEST_F(RunExternalArchiverTest, WinRarAndWinZipPasswordsAreMaskedInTheSavedLog) {
     const std::string source = MakeSource();
-    const std::string tool = tmp / "tool";
-    WriteFile(tool,
-              "#!/bin/sh\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.args\"; done\n"
-              "for a in \"$@\"; do case \"$a\" in *.rar|*.zip) : > \"$a\";; esac; done\n");
-    chmod(tool.c_str(), 0755);
+    const std::string tool =
+        StandIn("tool",
+                "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.args\"; done\n"
+                "for a in \"$@\"; do case \"$a\" in *.rar|*.zip) : > \"$a\";; esac; done\n");
     const struct {
         int format;
         std::string key;
@@ -267,12 +273,10 @@ TEST_F(RunExternalArchiverTest, WinRarAndWinZipPasswordsAreMaskedInTheSavedLog) 
 // environment the user gave, with or without tunables of the C library.
 TEST_F(RunExternalArchiverTest, TheArchiverSeesTheEnvironmentTheRunWasGiven) {
     const std::string source = MakeSource();
-    const std::string tool = tmp / "tool";
-    WriteFile(tool,
-              "#!/bin/sh\n"
-              "env | grep -E '^(GLIBC_TUNABLES|TARVELO_)' | sort > \"$0.env\"\n"
-              "for a in \"$@\"; do case \"$a\" in *.rar) : > \"$a\";; esac; done\n");
-    chmod(tool.c_str(), 0755);
+    const std::string tool =
+        StandIn("tool",
+                "env | grep -E '^(GLIBC_TUNABLES|TARVELO_)' | sort > \"$0.env\"\n"
+                "for a in \"$@\"; do case \"$a\" in *.rar) : > \"$a\";; esac; done\n");
     WriteSettings({TextKey("WinRARPath", tool), TextKey("WinRARParameters", "-r")});
     for (const std::string& given : {std::string(), std::string("glibc.malloc.check=0")}) {
         SetCommandPrefix(given.empty() ? "env -u GLIBC_TUNABLES"
@@ -299,9 +303,7 @@ TEST_F(RunExternalArchiverTest, AnArchiveFromAnEarlierRunIsNotCreatedByThisOne) 
     EXPECT_EQ(ReadFile(archive), "left by an earlier run, and no 7z archive");  // not ours
 
     // A stand-in that reports success and writes nothing.
-    const std::string rar = tmp / "rar";
-    WriteFile(rar, "#!/bin/sh\nexit 0\n");
-    chmod(rar.c_str(), 0755);
+    const std::string rar = StandIn("rar", "exit 0\n");
     WriteSettings({TextKey("WinRARPath", rar)});
     WriteFile(tmp / "out/c0.rar", "old");
     run = Run(ShellQuote(Profile(1, source, tmp / "out", {{"*.*", ""}})));

@@ -167,15 +167,7 @@ TEST_F(AttributesTest, ArchiveBitOfOwnReadOnlyFileWithoutPrivileges) {
     constexpr uid_t kNobody = 65534;
     ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
     ASSERT_EQ(0, chown(file.c_str(), kNobody, kNobody));
-    EXPECT_EXIT(
-        {
-            if (setresgid(kNobody, kNobody, kNobody) != 0 ||
-                setresuid(kNobody, kNobody, kNobody) != 0) {
-                _exit(3);
-            }
-            _exit(check());
-        },
-        ::testing::ExitedWithCode(0), "");
+    test::ExpectZeroAsNobody(check);
 }
 
 }  // namespace

@@ -173,16 +173,7 @@ TEST_F(FilesTest, FolderAccessAsTheUserSeesIt) {
         return;
     }
     EXPECT_TRUE(CanReadFolder(tmp / "closed")) << "root may";
-    constexpr uid_t kNobody = 65534;
-    EXPECT_EXIT(
-        {
-            if (setresgid(kNobody, kNobody, kNobody) != 0 ||
-                setresuid(kNobody, kNobody, kNobody) != 0) {
-                _exit(3);
-            }
-            _exit(check());
-        },
-        ::testing::ExitedWithCode(0), "");
+    test::ExpectZeroAsNobody(check);
 }
 
 TEST(ProgramFolderTest, IsTheFolderOfThisTestProgram) {

@@ -122,4 +122,17 @@ std::string TestDataPath(const std::string& relative) {
     return std::string(TARVELO_TEST_DATA) + "/" + relative;
 }
 
+void ExpectZeroAsNobody(const std::function<int()>& check) {
+    constexpr uid_t kNobody = 65534;
+    EXPECT_EXIT(
+        {
+            if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0) {
+                _exit(3);
+            }
+            _exit(check());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace tarvelo::test

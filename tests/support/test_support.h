@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,9 @@ std::string SevenZipProgram();
 
 // Path of a fixture under tests/data.
 std::string TestDataPath(const std::string& relative);
+
+// Runs `check` in a child process as the unprivileged user nobody (uid and gid 65534); the
+// test fails unless it returns 0 there. Needs root to switch users.
+void ExpectZeroAsNobody(const std::function<int()>& check);
 
 }  // namespace tarvelo::test

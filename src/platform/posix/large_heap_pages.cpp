@@ -29,18 +29,21 @@ bool SystemHandsOutLargePages() {
            (std::strstr(text, "[always]") != nullptr || std::strstr(text, "[madvise]") != nullptr);
 }
 
+// Puts GLIBC_TUNABLES back as it was ("-": not set) and forgets the saved value.
+void RestoreTunables(const std::string& before) {
+    if (before == "-") {
+        unsetenv(kTunables);
+    } else {
+        setenv(kTunables, before.c_str(), 1);
+    }
+    unsetenv(kSaved);
+}
+
 }  // namespace
 
 void StartWithLargeHeapPages(char** argv) {
     if (const char* saved = getenv(kSaved)) {
-        // The second start: put the environment back as it was.
-        const std::string before = saved;
-        if (before == "-") {
-            unsetenv(kTunables);
-        } else {
-            setenv(kTunables, before.c_str(), 1);
-        }
-        unsetenv(kSaved);
+        RestoreTunables(saved);  // the second start
         return;
     }
     const char* tunables = getenv(kTunables);
@@ -49,18 +52,13 @@ void StartWithLargeHeapPages(char** argv) {
         argv[0] == nullptr || !SystemHandsOutLargePages()) {
         return;
     }
+    const std::string saved = tunables == nullptr ? "-" : before;
     const std::string with = before.empty() ? kHugePages : before + ":" + kHugePages;
-    if (setenv(kSaved, tunables == nullptr ? "-" : before.c_str(), 1) != 0)
+    if (setenv(kSaved, saved.c_str(), 1) != 0)
         return;
     setenv(kTunables, with.c_str(), 1);
     execv("/proc/self/exe", argv);
-    // Not restarted (no /proc, the program file replaced): go on as we are.
-    if (tunables == nullptr) {
-        unsetenv(kTunables);
-    } else {
-        setenv(kTunables, before.c_str(), 1);
-    }
-    unsetenv(kSaved);
+    RestoreTunables(saved);  // not restarted (no /proc, the program file replaced): go on
 }
 
 }  // namespace tarvelo::platform
