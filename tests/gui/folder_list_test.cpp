@@ -152,6 +152,18 @@ class FolderListTest : public QObject {
         QCOMPARE(window_->Model()->index(0, 0).data().toString(), root + "/Gamma");
     }
 
+    void columnResetLeavesEveryCaptionReadable() {
+        window_->resize(800, 600);
+        window_->Actions()->actResetColumns->trigger();
+        QHeaderView* header = window_->Folders()->List()->header();
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString caption = header->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(caption),
+                     qPrintable(caption + " is clipped"));
+        }
+    }
+
     void deleteKeyRemovesTheSelectedEntries() {
         for (const char* name : {"x1", "x2", "x3"}) {
             window_->Folders()->Explorer()->SelectFolder(
