@@ -15,7 +15,7 @@ namespace {
 
 // Spare buffers kept for reuse (fresh memory is slow to touch on the machines we run on).
 constexpr size_t kMaxSpareBuffers = 64;
-constexpr size_t kMaxSpareBytes = 8u << 20;
+constexpr size_t kMaxSpareBytes = 6u << 20;
 // The smallest read of a whole entry: above the source stream's buffer size.
 constexpr size_t kMinimumRead = 16u << 10;
 // A batch of small entries for one worker: enough to make a wake-up worth it, small enough to
@@ -84,9 +84,10 @@ void TCompressionPipeline::GiveBack(TByteBuffer&& buffer) {
 
 std::shared_ptr<TEntryJob> TCompressionPipeline::Submit(std::unique_ptr<TLFNFileStream> source,
                                                         uint64_t sizeAtOpen, bool store, int level,
-                                                        size_t limit) {
+                                                        size_t limit, TSourceToOpen toOpen) {
     auto job = std::make_shared<TEntryJob>();
     job->source = std::move(source);
+    job->toOpen = std::move(toOpen);
     job->sizeAtOpen = sizeAtOpen;
     job->store = store;
     job->level = level;
@@ -112,19 +113,41 @@ void TCompressionPipeline::HandOutBatch() {
             } catch (...) {
                 job->error = std::current_exception();
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                job->done = true;
-            }
-            finished_.notify_all();
+            std::lock_guard<std::mutex> lock(mutex_);
+            job->done = true;
         }
+        // One wake-up per batch: a writer that waits for an entry of it then finds the rest done
+        // too, instead of waking up for every small file.
+        finished_.notify_all();
     });
     batch_.clear();
     batchBytes_ = 0;
 }
 
+bool TCompressionPipeline::OpenSource(TEntryJob& job) {
+    const TSourceToOpen& what = job.toOpen;
+    TLFNFileStream& source = *job.source;
+    const bool opened = (what.folder && what.folder->IsOpen() &&
+                         source.OpenReadIn(*what.folder, what.name, what.path)) ||
+                        source.Open(what.path, TLFNFileStream::Mode::Read);
+    job.toOpen.folder.reset();
+    if (!opened) {
+        job.openFailed = true;
+        return false;
+    }
+    job.opened = platform::GetOpenFileInfo(source.File(), what.path);
+    job.sizeAtOpen = job.opened.size;
+    return true;
+}
+
 void TCompressionPipeline::RunEntry(TEntryJob& job) {
+    if (!job.toOpen.path.empty() && !OpenSource(job))
+        return;
     job.archiveBit = platform::OpenFileArchiveBit(job.source->File());
+    if (job.sizeAtOpen > job.limit) {
+        job.tooLarge = true;  // grew since it was listed: the writer streams it
+        return;
+    }
     // One byte more than expected shows whether the file grew since it was opened; the room
     // is at least a stream buffer's worth, so the file is read straight into it.
     const size_t expected = static_cast<size_t>(std::min<uint64_t>(job.sizeAtOpen, job.limit));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "zip/byte_buffer.h"
@@ -20,9 +21,17 @@
 
 namespace tarvelo::zip {
 
+// A source the worker opens itself: `name` in `folder` while that is open, else by `path`.
+struct TSourceToOpen {
+    std::shared_ptr<const platform::FolderHandle> folder;
+    std::string name;
+    std::string path;
+};
+
 // One entry read to its end and compressed (or only checksummed, when stored) on a worker.
 struct TEntryJob {
     std::unique_ptr<TLFNFileStream> source;  // back with the writer once the job is done
+    TSourceToOpen toOpen;                    // empty path: `source` came open
     bool store = false;
     int level = 6;
     uint64_t sizeAtOpen = 0;
@@ -33,6 +42,10 @@ struct TEntryJob {
     uint32_t crc = 0;
     uint64_t bytesRead = 0;
     bool archiveBit = true;  // the source's archive attribute, read through its handle
+    // Of a source the worker opened: whether that failed (the writer deals with it as with any
+    // file that cannot be opened), and else what the open file was found to be.
+    bool openFailed = false;
+    platform::FileInfo opened;
     // The source grew past `limit` while it was read: nothing was produced and the writer must
     // stream the entry itself.
     bool tooLarge = false;
@@ -58,8 +71,11 @@ class TCompressionPipeline {
 
     int threads() const { return pool_.size(); }
 
+    // `source` comes open, or is opened on the worker when `toOpen` names it (then `sizeAtOpen`
+    // is the size the file is expected to have, and the open file tells the real one).
     std::shared_ptr<TEntryJob> Submit(std::unique_ptr<TLFNFileStream> source, uint64_t sizeAtOpen,
-                                      bool store, int level, size_t limit);
+                                      bool store, int level, size_t limit,
+                                      TSourceToOpen toOpen = {});
     // Small jobs are handed to the workers in batches, so that a file of a few hundred bytes
     // does not cost a thread wake-up of its own; Wait hands out a batch it needs at once.
     // Waits for the job; raises what the worker raised (EZCompressionError, out of memory).
@@ -76,6 +92,7 @@ class TCompressionPipeline {
     struct BlockJob;
     void HandOutBatch();
     void RunEntry(TEntryJob& job);
+    bool OpenSource(TEntryJob& job);
     TByteBuffer TakeBuffer();
     void GiveBack(TByteBuffer&& buffer);
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "zip/entry_data.h"
 #include "zip/file_filter.h"
@@ -103,6 +104,8 @@ class TZipWriter : public TZipReader {
         std::string path;  // full path; folder entries end in the delimiter
         uint64_t size = 0;
         int64_t mtime = 0;
+        uint32_t attributes = 0;  // what the listing found: attribute bits and mode
+        uint32_t mode = 0;
         bool isFolder = false;
         bool done = false;  // matched in the update pass
     };
@@ -133,6 +136,10 @@ class TZipWriter : public TZipReader {
     // when the file is left out.
     bool PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry);
     bool OpenSource(Run& run, TLFNFileStream& source, const std::string& path);
+    std::shared_ptr<const platform::FolderHandle> SourceFolder(Run& run, const std::string& path,
+                                                               size_t cut);
+    bool OpenForStore(Run& run, TLFNFileStream& source, const std::string& path);
+    bool OpenAfterWorker(Run& run, PendingEntry& entry);
     void WriteStore(Run& run, PendingEntry& entry);
     bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
                      TLFNFileStream& source, uint64_t sizeAtOpen);

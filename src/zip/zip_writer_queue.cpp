@@ -26,8 +26,14 @@ void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
     if (!PrepareStore(run, candidate, entry))
         return;
     const bool store = entry.record->CompressionMethod == kMethodStored;
-    if (entry.source && run.pipeline && entry.sizeAtOpen <= WholeEntryLimit &&
-        (store || TBlockDeflater::WholeBufferLevel(PackLevel))) {
+    if (!entry.toOpen.path.empty()) {
+        entry.job =
+            run.pipeline->Submit(std::make_unique<TLFNFileStream>(kSourceStreamBuffer),
+                                 entry.sizeAtOpen, store, PackLevel, WholeEntryLimit, entry.toOpen);
+        entry.toOpen.folder.reset();
+        run.queuedBytes += entry.sizeAtOpen;
+    } else if (entry.source && run.pipeline && entry.sizeAtOpen <= WholeEntryLimit &&
+               (store || TBlockDeflater::WholeBufferLevel(PackLevel))) {
         entry.job = run.pipeline->Submit(std::move(entry.source), entry.sizeAtOpen, store,
                                          PackLevel, WholeEntryLimit);
         run.queuedBytes += entry.sizeAtOpen;

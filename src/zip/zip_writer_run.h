@@ -20,11 +20,16 @@ struct TZipWriter::PendingEntry {
     Candidate* candidate = nullptr;
     std::unique_ptr<TLFNFileStream> source;  // a file this thread produces itself
     std::shared_ptr<TEntryJob> job;          // a file the workers produce
+    TSourceToOpen toOpen;                    // a file the workers are to open (see PrepareStore)
     uint64_t sizeAtOpen = 0;
     std::string nameKey;
     // The archive attribute is still to be read (by the worker, or before writing here).
     bool archiveBitPending = false;
 };
+
+// The stream buffer of a source: sources are read in large blocks straight into the caller's
+// buffer, and a small one keeps the cost of many tiny files down.
+constexpr size_t kSourceStreamBuffer = 4096;
 
 // Puts a source's archive attribute, read once the file was open, into its entry.
 inline void SetArchiveBit(TZipHeaderInfo& rec, bool set) {
@@ -51,8 +56,9 @@ struct TZipWriter::Run {
     std::vector<std::string> disposeList;
     std::vector<std::string> resetArchiveBit;
 
-    // The folder of the last source opened, kept open while its files follow one another.
-    platform::FolderHandle sourceFolder;
+    // The folder of the last source opened, kept open while its files follow one another (and
+    // while workers still have files of it to open).
+    std::shared_ptr<const platform::FolderHandle> sourceFolder;
     std::string sourceFolderPath;
 
     std::unique_ptr<TCompressionPipeline> pipeline;

@@ -66,6 +66,8 @@ void TZipWriter::Offer(Run& run, const std::string& path, const platform::FileIn
             c.path = path;
             c.size = info->size;
             c.mtime = info->mtime;
+            c.attributes = info->attributes;
+            c.mode = info->mode;
             run.candidates.push_back(c);
             run.totalBytes += info->size;
             return;

@@ -19,9 +19,6 @@ namespace {
 constexpr uint64_t kZip64ReserveThreshold = 0xF0000000ull;
 constexpr size_t kCopyChunk = 16384;
 constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
-// Sources are read in large blocks straight into the caller's buffer; a small stream buffer
-// keeps the cost of many tiny files down.
-constexpr size_t kSourceBuffer = 4096;
 
 uint32_t Low32(uint64_t v) {
     return static_cast<uint32_t>(v);
@@ -35,6 +32,14 @@ void SetHostAttributes(TZipHeaderInfo& record, const platform::FileInfo& info) {
         record.VersionMadeBy = kVersionMadeByUnix;
         record.ExternalAttributes |= (info.mode & 0xFFFF) << 16;
     }
+}
+
+// Attributes, time and size of the file as it was opened.
+void SetOpenedFile(TZipHeaderInfo& record, const platform::FileInfo& info) {
+    SetHostAttributes(record, info);
+    record.ModDateTime = UnixToDosDateTime(info.mtime);
+    record.SetUncompressedSize(info.size);
+    record.ReserveZip64Sizes = info.size >= kZip64ReserveThreshold;
 }
 
 class FileSource : public TEntrySource {
@@ -191,35 +196,34 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         rec->CRC32 = 0;
         if (info)
             SetHostAttributes(*rec, *info);
+    } else if (run.pipeline && candidate.size <= WholeEntryLimit &&
+               (PackLevel == 0 || TBlockDeflater::WholeBufferLevel(PackLevel))) {
+        // A file the workers take whole is opened by them too: with many small files, opening
+        // is most of the work. Until then the entry shows what the listing found; the open file
+        // decides, and a file that cannot be opened is dealt with when its turn to be written
+        // comes.
+        platform::FileInfo listed;
+        listed.attributes = candidate.attributes;
+        listed.mode = candidate.mode;
+        listed.mtime = candidate.mtime;
+        listed.size = candidate.size;
+        SetOpenedFile(*rec, listed);
+        sizeAtOpen = candidate.size;
+        const size_t cut = path.rfind(kNativeDelimiter);
+        if (cut != std::string::npos && cut + 1 < path.size()) {
+            entry.toOpen.folder = SourceFolder(run, path, cut);
+            entry.toOpen.name = path.substr(cut + 1);
+        }
+        entry.toOpen.path = path;
+        rec->CRC32 = 0xFFFFFFFFu;
     } else {
-        source = std::make_unique<TLFNFileStream>(kSourceBuffer);
-        // Opening first: in the common case the open file tells all that is needed, without
-        // further look-ups by path. Only a file that cannot be opened is examined.
-        bool opened = OpenSource(run, *source, path);
-        if (!opened) {
-            auto info = platform::GetFileInfo(path);
-            if (!info) {
-                if (OnNoSuchFile)
-                    OnNoSuchFile(*this, path);
-                return false;
-            }
-            if (PassOverSpecial(path, *info))
-                return false;
-        }
-        while (!opened) {
-            bool retry = false;
-            if (OnSkippingFile)
-                OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
-            if (!retry)
-                return false;
-            opened = source->Open(path, TLFNFileStream::Mode::Read);
-        }
+        source = std::make_unique<TLFNFileStream>(kSourceStreamBuffer);
+        if (!OpenForStore(run, *source, path))
+            return false;
         // The archive record is read later, by whoever reads the file.
         const platform::FileInfo info = platform::GetOpenFileInfo(source->File(), path);
-        SetHostAttributes(*rec, info);
-        rec->ModDateTime = UnixToDosDateTime(info.mtime);
+        SetOpenedFile(*rec, info);
         sizeAtOpen = info.size;
-        rec->SetUncompressedSize(sizeAtOpen);
         rec->CRC32 = 0xFFFFFFFFu;
         rec->CompressionMethod = kMethodDeflated;
     }
@@ -248,7 +252,6 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
     }
 
     if (!candidate.isFolder) {
-        rec->ReserveZip64Sizes = sizeAtOpen >= kZip64ReserveThreshold;
         bool store = PackLevel == 0;
         for (const std::string& mask : NoCompressList) {
             if (!store && MatchMask(mask, rec->FileName()))
@@ -265,6 +268,46 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
     return true;
 }
 
+// Opens a source to be stored; a file that cannot be opened is examined and reported, and
+// opened again for as long as the handler asks for a retry. False: the file is left out.
+bool TZipWriter::OpenForStore(Run& run, TLFNFileStream& source, const std::string& path) {
+    // Opening first: in the common case the open file tells all that is needed, without
+    // further look-ups by path. Only a file that cannot be opened is examined.
+    bool opened = OpenSource(run, source, path);
+    if (!opened) {
+        auto info = platform::GetFileInfo(path);
+        if (!info) {
+            if (OnNoSuchFile)
+                OnNoSuchFile(*this, path);
+            return false;
+        }
+        if (PassOverSpecial(path, *info))
+            return false;
+    }
+    while (!opened) {
+        bool retry = false;
+        if (OnSkippingFile)
+            OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
+        if (!retry)
+            return false;
+        opened = source.Open(path, TLFNFileStream::Mode::Read);
+    }
+    return true;
+}
+
+// The folder `path` lies in (its delimiter at `cut`), kept open while files of one folder follow
+// one another; null when it cannot be opened.
+std::shared_ptr<const platform::FolderHandle> TZipWriter::SourceFolder(Run& run,
+                                                                       const std::string& path,
+                                                                       size_t cut) {
+    if (run.sourceFolderPath.compare(0, std::string::npos, path, 0, cut + 1) != 0) {
+        run.sourceFolderPath.assign(path, 0, cut + 1);
+        auto folder = std::make_shared<platform::FolderHandle>();
+        run.sourceFolder = folder->Open(run.sourceFolderPath) ? std::move(folder) : nullptr;
+    }
+    return run.sourceFolder;
+}
+
 // Through the open folder when the file lies in the same folder as the one before: a look-up of
 // the name alone instead of the whole path. Any failure is tried again by the path, which is
 // what the caller's messages and retries go by.
@@ -272,16 +315,25 @@ bool TZipWriter::OpenSource(Run& run, TLFNFileStream& source, const std::string&
     const size_t cut = path.rfind(kNativeDelimiter);
     if (cut == std::string::npos || cut + 1 >= path.size())
         return source.Open(path, TLFNFileStream::Mode::Read);
-    if (run.sourceFolderPath.compare(0, std::string::npos, path, 0, cut + 1) != 0) {
-        run.sourceFolderPath.assign(path, 0, cut + 1);
-        if (!run.sourceFolder.Open(run.sourceFolderPath))
-            run.sourceFolderPath.clear();
-    }
-    if (run.sourceFolder.IsOpen() && !run.sourceFolderPath.empty() &&
-        source.OpenReadIn(run.sourceFolder, path.substr(cut + 1), path)) {
+    auto folder = SourceFolder(run, path, cut);
+    if (folder && source.OpenReadIn(*folder, path.substr(cut + 1), path))
         return true;
-    }
     return source.Open(path, TLFNFileStream::Mode::Read);
+}
+
+// A file the workers could not open goes through the same examination, reports and retries as
+// any other; false when it is left out.
+bool TZipWriter::OpenAfterWorker(Run& run, PendingEntry& entry) {
+    const std::string& path = entry.candidate->path;
+    auto source = std::make_unique<TLFNFileStream>(kSourceStreamBuffer);
+    if (!OpenForStore(run, *source, path))
+        return false;
+    const platform::FileInfo info = platform::GetOpenFileInfo(source->File(), path);
+    SetOpenedFile(*entry.record, info);
+    entry.sizeAtOpen = info.size;
+    SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(source->File()));
+    entry.source = std::move(source);
+    return true;
 }
 
 void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
@@ -291,16 +343,27 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
     rec.SetRelativeOffset(run.out->Position());
     if (entry.job) {
         run.pipeline->Wait(*entry.job);
-        if (!entry.job->tooLarge) {
-            WriteProduced(run, entry);
-            return;
+        if (entry.job->openFailed) {
+            run.pipeline->Recycle(*entry.job);
+            entry.job.reset();
+            if (!OpenAfterWorker(run, entry))
+                return;
+        } else {
+            if (!entry.toOpen.path.empty()) {
+                SetOpenedFile(rec, entry.job->opened);
+                entry.sizeAtOpen = entry.job->opened.size;
+            }
+            if (!entry.job->tooLarge) {
+                WriteProduced(run, entry);
+                return;
+            }
+            // The file grew past what is held in memory: produce it here after all.
+            SetArchiveBit(rec, entry.job->archiveBit);
+            entry.source = std::move(entry.job->source);
+            entry.source->Seek(0);
+            run.pipeline->Recycle(*entry.job);
+            entry.job.reset();
         }
-        // The file grew past what is held in memory: produce it here after all.
-        SetArchiveBit(rec, entry.job->archiveBit);
-        entry.source = std::move(entry.job->source);
-        entry.source->Seek(0);
-        run.pipeline->Recycle(*entry.job);
-        entry.job.reset();
     }
     WriteLocalHeader(rec, *run.out);
     uint64_t headerEnd = run.out->Position();

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "support/test_support.h"
+#include "support/tree_compare.h"
 #include "zip/entry_data.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_reader.h"
@@ -179,6 +180,54 @@ TEST_F(ZipFaultTest, UnreadableAndVanishingFilesAreLeftOut) {
     PeerReport report = CheckWithPeers(archive, src);
     EXPECT_TRUE(report.ok) << report.details;
     EXPECT_EQ(report.names, "keep.txt\n");
+}
+
+// Small files are opened by the workers, well after the listing: what is stored is the file
+// as it was opened, whatever the listing saw.
+TEST_F(ZipFaultTest, FilesChangedBetweenListingAndOpeningAreStoredAsOpened) {
+    std::remove((src + "/big.bin").c_str());
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        const std::string grow = src + "/grow.txt", aged = src + "/aged.txt",
+                          pipe = src + "/pipe.txt";
+        WriteFile(grow, "small");
+        WriteFile(aged, "old text");
+        chmod(aged.c_str(), 0644);
+        WriteFile(pipe, "a file when listed");
+        std::string archive = tmp / ("changed" + std::to_string(threads) + ".zip");
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.FilesList = {"*.txt"};
+        w.CompressionThreads = threads;
+        w.WholeEntryLimit = 64 << 10;
+        w.OnStartZipInfo = [&](TZipWriter&, int, uint64_t, TEndCentral*&, bool&) {
+            WriteFile(grow, RandomBytes(300 << 10, 3));  // past what the workers take whole
+            WriteFile(aged, "new text, other mode and time");
+            chmod(aged.c_str(), 0600);
+            platform::SetFileTime(aged, 1500000000);
+            std::remove(pipe.c_str());
+            ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+        };
+        std::string passedOver;
+        w.OnSourceSkipped = [&](TZipWriter&, const std::string& name, const std::string& why) {
+            passedOver += name + ": " + why + "\n";
+        };
+        EXPECT_EQ(w.Zip(), 3);  // keep.txt, grow.txt, aged.txt
+        EXPECT_EQ(passedOver, pipe + ": not a regular file (named pipe)\n");
+        std::remove(pipe.c_str());
+
+        const std::string out = tmp / ("restored" + std::to_string(threads));
+        EXPECT_EQ(ExtractAndCompare("unzip", archive, src, out), "");
+        struct stat st {};
+        ASSERT_EQ(stat((out + "/aged.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1500000000);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        PeerReport report = CheckWithPeers(archive, src);
+        EXPECT_TRUE(report.ok) << report.details;
+        std::remove(grow.c_str());
+        std::remove(aged.c_str());
+    }
 }
 
 TEST_F(ZipFaultTest, UnreadableFoldersAreNamedAndPathsPastPathMaxAreTaken) {
