@@ -28,10 +28,8 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-CurlFtpClient::CurlFtpClient() : trace_(std::getenv("TARVELO_CURL_TRACE") != nullptr) {
-    EnsureCurlInitialised();
-    curl_ = curl_easy_init();
-}
+// The handle is made when connecting: libcurl is loaded only when a transfer needs it.
+CurlFtpClient::CurlFtpClient() : trace_(std::getenv("TARVELO_CURL_TRACE") != nullptr) {}
 
 CurlFtpClient::~CurlFtpClient() {
     if (curl_ != nullptr) {
@@ -50,6 +48,7 @@ void CurlFtpClient::ResetHandle() {
     if (curl_ != nullptr) {
         curl_easy_cleanup(curl_);
     }
+    EnsureCurlInitialised();
     curl_ = curl_easy_init();
     connected_ = false;
 }
@@ -138,7 +137,8 @@ size_t CurlFtpClient::ReadCallback(char* buffer, size_t size, size_t count, void
 
 bool CurlFtpClient::Perform(const std::string& fileName, std::string& error) {
     if (curl_ == nullptr) {
-        error = "libcurl could not be initialised";
+        const std::string why = CurlUnavailableReason();
+        error = why.empty() ? "libcurl could not be initialised" : why;
         return false;
     }
     CurlUrl url(curl_url());

@@ -12,6 +12,9 @@ namespace tarvelo::delivery {
 // Calls curl_global_init exactly once, whichever thread gets here first.
 void EnsureCurlInitialised();
 
+// Why libcurl cannot be used (it is loaded on first use), or empty when it can.
+std::string CurlUnavailableReason();
+
 struct CurlEasyFree {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };

@@ -137,6 +137,9 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
 
     CurlEasy curl(curl_easy_init());
     if (!curl) {
+        const std::string why = CurlUnavailableReason();
+        if (!why.empty() && events.warning)
+            events.warning("[Warning] " + why);
         return MailError::AnyError;
     }
     CurlUrl url(curl_url());
