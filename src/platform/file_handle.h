@@ -62,6 +62,9 @@ class FileHandle {
     // Asks the system to put the file's data on disk; false (errno set) when it fails. EINVAL
     // means the file is of a kind that cannot be synced.
     bool Sync();
+    // Starts putting what was written so far on disk without waiting for it, so that a later
+    // Sync has little left to do. Does nothing where the system cannot.
+    void StartWriteBack();
     // The file's size, or -1 (errno set).
     int64_t Size() const;
     // Modification time, seconds since the epoch (UTC); 0 when unknown.

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTempPrefix = "ZRX";
+// The archive is synced once complete; writing it to disk starts every so many bytes on the way.
+constexpr uint64_t kWriteBehindBytes = uint64_t{8} << 20;
 
 std::string FolderOf(const std::string& path) {
     size_t cut = path.rfind(kNativeDelimiter);
@@ -81,6 +83,7 @@ void TArchiveOutput::Begin(const std::string& archive, bool replacing,
         throw EZipEngineException("Cannot open temporary file for " + archive + ": " +
                                   std::error_code(err, std::generic_category()).message());
     }
+    stream_.WriteBehind(kWriteBehindBytes);
 }
 
 void TArchiveOutput::Finish() {

@@ -110,6 +110,10 @@ void TLFNFileStream::WriteRaw(const void* data, size_t size) {
         failed_ = true;
         throw ENotEnoughRoom();
     }
+    if (writeBehind_ != 0 && (writtenSinceWriteBack_ += size) >= writeBehind_) {
+        writtenSinceWriteBack_ = 0;
+        file_.StartWriteBack();
+    }
 }
 
 void TLFNFileStream::FlushWriteBuffer() {

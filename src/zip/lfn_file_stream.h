@@ -54,6 +54,9 @@ class TLFNFileStream : public TZipStream {
 
     // Writes the buffer out; with `toDisk` also asks the system to put the data on disk.
     void Flush(bool toDisk = false);
+    // For a file synced when it is complete: after every `every` bytes written the system is
+    // asked to start putting them on disk, so the sync at the end finds little left (0: never).
+    void WriteBehind(uint64_t every) { writeBehind_ = every; }
     // Flushes (to disk when `sync`) and closes. Raises ENotEnoughRoom when the flush fails; the
     // file is closed either way.
     void Close(bool sync = false);
@@ -76,6 +79,8 @@ class TLFNFileStream : public TZipStream {
     size_t readEnd_ = 0;                 // bytes valid in buffer_ (read mode)
     size_t writeLen_ = 0;                // pending bytes in buffer_ (write mode)
     uint64_t position_ = 0;
+    uint64_t writeBehind_ = 0;
+    uint64_t writtenSinceWriteBack_ = 0;
     bool failed_ = false;
 };
 

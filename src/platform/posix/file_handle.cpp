@@ -129,6 +129,13 @@ bool FileHandle::Sync() {
     return ::fsync(fd_) == 0;
 }
 
+void FileHandle::StartWriteBack() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Offset and length 0: the whole file. Pages already on their way are passed over.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 int64_t FileHandle::Size() const {
     struct stat st {};
     if (fd_ < 0 || fstat(fd_, &st) != 0)
