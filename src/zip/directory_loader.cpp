@@ -159,6 +159,12 @@ std::string ApplyZip64Extra(const std::string& extra, TZipHeaderInfo& record, bo
 
 namespace {
 
+// The longest central record: the fixed part and three fields of at most 65,535 bytes.
+constexpr size_t kMaxCentralRecord = size_t{kCentralHeaderSize} + 3 * size_t{0xFFFF};
+// How much of the directory is held at a time: room for the longest record and the one before.
+constexpr size_t kDirectoryWindow = size_t{1} << 20;
+static_assert(kDirectoryWindow >= 2 * kMaxCentralRecord);
+
 // Parses one central record at `pos` of `block`; returns the position after it or 0 on failure.
 size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOffset,
                           TOEMConvert convert, TZipHeaderInfo& rec, uint16_t& extraLength) {
@@ -236,27 +242,50 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         return true;
     const int64_t shift = DirectoryShift(stream, end);
     const uint64_t start = end.CentralOffset + static_cast<uint64_t>(shift);
-    // The directory lies between its offset and the end records; read it in one piece.
+    // The directory lies between its offset and the end records. It is read through a window:
+    // with 100,000 entries it is megabytes, and fresh memory is slow to touch.
     uint64_t limit = end.RecordPosition >= 0 ? static_cast<uint64_t>(end.RecordPosition) : fileSize;
     if (start >= limit)
         return false;
-    std::string block(limit - start, '\0');
-    if (!ReadAt(stream, start, block.data(), block.size()))
-        return false;
-
-    size_t pos = 0;
+    const uint64_t total = limit - start;
+    std::string window;
+    uint64_t windowStart = 0;  // where the window begins, counted from `start`
+    size_t pos = 0;            // the next record, in the window
+    size_t previousPos = 0;    // the record before it, which may have to be read again
     uint16_t previousExtra = 0;
     TZipHeaderPtr previous;
+    // Keeps at least one whole record (or the rest of the directory) ahead of `pos`, and the
+    // previous record; false when the archive cannot be read.
+    auto fill = [&] {
+        if (window.size() - pos >= kMaxCentralRecord || windowStart + window.size() == total)
+            return true;
+        const size_t drop = previous ? previousPos : pos;
+        window.erase(0, drop);
+        windowStart += drop;
+        pos -= drop;
+        previousPos -= std::min(previousPos, drop);
+        const size_t have = window.size();
+        const size_t more = static_cast<size_t>(std::min<uint64_t>(
+            total - (windowStart + have), kDirectoryWindow - std::min(have, kDirectoryWindow)));
+        if (more == 0)
+            return true;
+        window.resize(have + more);
+        return ReadAt(stream, start + windowStart + have, window.data() + have, more);
+    };
+
     for (uint64_t i = 0; i < end.TotalEntries; ++i) {
         if (progress)
             progress();
+        if (!fill())
+            return false;
         auto rec = std::make_shared<TZipHeaderInfo>();
         uint16_t extraLength = 0;
-        size_t next = ParseCentralRecord(block, pos, start, convert, *rec, extraLength);
+        const uint64_t windowOffset = start + windowStart;
+        size_t next = ParseCentralRecord(window, pos, windowOffset, convert, *rec, extraLength);
         if (next == 0 && previous && previousExtra > 0) {
             // The previous record may have claimed extra fields it did not have.
             size_t retry = pos - previousExtra;
-            next = ParseCentralRecord(block, retry, start, convert, *rec, extraLength);
+            next = ParseCentralRecord(window, retry, windowOffset, convert, *rec, extraLength);
             if (next != 0) {
                 previous->CentralExtraLength = 0;
                 previous->CarriedCentralExtra.clear();
@@ -271,6 +300,7 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         }
         previousExtra = extraLength;
         previous = rec;
+        previousPos = pos;
         pos = next;
         entries.Append(std::move(rec));
     }

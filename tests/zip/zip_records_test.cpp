@@ -313,3 +313,35 @@ TEST_F(DirectoryLoadTest, LongCommentIsFoundAndFurtherRecordIsNot) {
     reader.OnInCompleteZip = [](TZipReader&, TIncompleteZipMode&) {};
     EXPECT_THROW(reader.LoadDirectory(), ENotAZipFile);
 }
+
+// A directory of megabytes is read piece by piece: records of every length, the longest possible
+// among them, must come out whole wherever the pieces are cut.
+TEST_F(DirectoryLoadTest, DirectoryLargerThanOneReadKeepsEveryRecordWhole) {
+    WriteFile(tmp / "make.py", R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(3000):
+        info = zipfile.ZipInfo("d/" + "n" * (i % 200) + str(i))
+        info.comment = b"c" * (65535 if i in (700, 1500, 1501) else (i * 37) % 1000)
+        z.writestr(info, str(i) * (i % 5))
+)");
+    const std::string archive = tmp / "large-directory.zip";
+    auto made =
+        RunShell(SystemPython() + " " + ShellQuote(tmp / "make.py") + " " + ShellQuote(archive));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    TZipReader reader;
+    reader.SetZipName(archive);
+    reader.LoadDirectory();
+    ASSERT_EQ(reader.EntryCount(), 3000);
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const size_t commentLength = (i == 700 || i == 1500 || i == 1501) ? 65535 : (i * 37) % 1000;
+        if (reader.EntryName(i) != "d/" + std::string(i % 200, 'n') + std::to_string(i) ||
+            reader.EntryComment(i) != std::string(commentLength, 'c') ||
+            reader.Entry(i).UncompressedSize() != std::to_string(i).size() * (i % 5)) {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(reader.TestArchive());
+}
