@@ -74,9 +74,12 @@ sleep 1
 start_window() {
   "$BIN" --settings "$WORK/settings.kvs" "$@" >/dev/null 2>&1 &
   APP=$!
-  WIN=$(xdotool search --sync --onlyvisible --pid "$APP" --name "Tarvelo" | head -1)
-  xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+  xdotool search --sync --onlyvisible --pid "$APP" --name "Tarvelo" >/dev/null
   sleep 2
+  # Searched again once the window has settled: a window seen while it starts may be gone.
+  WIN=$(xdotool search --onlyvisible --pid "$APP" --name "Tarvelo" | head -1)
+  xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+  sleep 0.5
 }
 
 shoot() {  # window id, file name
@@ -110,18 +113,22 @@ xdotool key --window "$WIN" F2
 DIALOG=$(xdotool search --sync --onlyvisible --name "Folder options" | head -1)
 sleep 1
 shoot "$DIALOG" folder-options.png
-xdotool key --window "$DIALOG" Escape
+xdotool windowactivate --sync "$DIALOG" 2>/dev/null || true
+xdotool key Escape  # to the dialog, which has the focus
 sleep 0.5
 close_window
 
 start_window e "/file:$WORK/big.kvf"
 xdotool key --window "$WIN" F9
-sleep 4
-shoot "$WIN" progress.png
+# The run takes a second or two: pictures are taken until its log appears, and the last one
+# taken while it was still going is the progress picture.
 for _ in $(seq 600); do
+  import -window "$WIN" -frame "$WORK/during.png" 2>/dev/null || true
   [[ -n "$(ls -A "$WORK/logs")" ]] && break
-  sleep 0.5
+  [[ -s "$WORK/during.png" ]] && mv "$WORK/during.png" "$SHOTS/progress.png"
+  sleep 0.1
 done
+echo "  $SHOTS/progress.png"
 sleep 1
 shoot "$WIN" finished.png
 xdotool key --window "$WIN" F9   # OK
