@@ -69,10 +69,15 @@ void RunDriver::ConnectZipEvents() {
         }
         PollStop();
     };
-    z.OnEndZip = [this](zip::TZipWriter&, const std::string&, uint32_t uncompressed, uint32_t,
+    z.OnEndZip = [this](zip::TZipWriter&, const std::string& name, uint32_t uncompressed, uint32_t,
                         uint32_t) {
         bytesDone_ += uncompressed;
         progress_.BytesDone(bytesDone_);
+        // Only a file that is in the archive loses its archive attribute afterwards: one taken
+        // but then left out (it could not be opened) must come again next time.
+        if (incremental_ && !name.empty() && name.back() != '/') {
+            archivedFiles_.push_back(name);
+        }
     };
     z.OnHandleMessage = [this](zip::TZipReader&, int id, const std::string& msg1,
                                const std::string& msg2, int, int&) {
@@ -129,9 +134,6 @@ bool RunDriver::TakeFile(const std::string& fileName) {
         }
     } else if (!attributeFilter_.empty() && !AttributeFilterAccepts(attributeFilter_, attributes)) {
         return false;
-    }
-    if (incremental_) {
-        archivedFiles_.push_back(fileName);
     }
     return true;
 }
