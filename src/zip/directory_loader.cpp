@@ -201,7 +201,7 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.CentralExtraLength = extraLength;
     rec.CarriedCentralExtra = ApplyZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32,
                                               offset == kMarker32, disk == kMarker16);
-    rec.FileComment = comment;
+    rec.SetFileComment(comment);
     rec.CentralPosition = static_cast<int64_t>(blockOffset + pos);
     return pos + r.pos();
 }

@@ -19,23 +19,42 @@ void TZipHeaderInfo::SetFullName(const std::string& fullName) {
 }
 
 void TZipHeaderInfo::KeepStoredName(const std::string& bytes) {
+    bool keep = true;
     if constexpr (kNativeDelimiter == '/') {
         const bool sameBytes = bytes.size() == folder_.size() + fileName_.size() &&
                                bytes.compare(0, folder_.size(), folder_) == 0 &&
                                bytes.compare(folder_.size(), std::string::npos, fileName_) == 0;
         const bool utf8 = !IsAscii(bytes) && IsValidUtf8(bytes);
-        if (sameBytes && utf8 == ((Flags & kFlagUtf8) != 0)) {
-            stored_.reset();
-            return;
-        }
+        keep = !(sameBytes && utf8 == ((Flags & kFlagUtf8) != 0));
     }
-    stored_ = std::make_shared<const StoredName>(StoredName{bytes, FullName()});
+    if (!keep && (!rare_ || !rare_->hasStored))
+        return;
+    Rare next = rare_ ? *rare_ : Rare();
+    next.hasStored = keep;
+    next.storedBytes = keep ? bytes : std::string();
+    next.storedFor = keep ? FullName() : std::string();
+    rare_ = next.hasStored || !next.comment.empty() ? std::make_shared<const Rare>(std::move(next))
+                                                    : nullptr;
 }
 
 std::string TZipHeaderInfo::EncodedName(uint16_t& flags) const {
-    if (stored_ && stored_->forName == FullName())
-        return stored_->bytes;
+    if (rare_ && rare_->hasStored && rare_->storedFor == FullName())
+        return rare_->storedBytes;
     return EncodeEntryName(FullName(), flags);
+}
+
+const std::string& TZipHeaderInfo::FileComment() const {
+    static const std::string none;
+    return rare_ ? rare_->comment : none;
+}
+
+void TZipHeaderInfo::SetFileComment(const std::string& comment) {
+    if (comment.empty() && (!rare_ || rare_->comment.empty()))
+        return;
+    Rare next = rare_ ? *rare_ : Rare();
+    next.comment = comment;
+    rare_ = next.hasStored || !next.comment.empty() ? std::make_shared<const Rare>(std::move(next))
+                                                    : nullptr;
 }
 
 TZip64Block TZipHeaderInfo::LocalZip64() const {
@@ -121,7 +140,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.CentralZip64();
     const std::string& carried = r.CarriedCentralExtra;
-    std::string comment = r.FileComment.substr(0, 0xFFFF);
+    std::string comment = r.FileComment().substr(0, 0xFFFF);
 
     std::string out;
     out.reserve(kCentralHeaderSize + name.size() + carried.size() + comment.size() + 32);

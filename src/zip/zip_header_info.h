@@ -41,11 +41,10 @@ class TZipHeaderInfo {
     uint16_t CompressionMethod = kMethodDeflated;
     uint32_t ModDateTime = 0;  // MS-DOS local date (high 16 bits) and time (low 16 bits)
     uint32_t CRC32 = 0xFFFFFFFFu;
+    uint32_t ExternalAttributes = 0x20;
     uint16_t CentralExtraLength = 0;  // extra bytes of the central record read from an archive
     uint16_t LocalExtraLength = 0;    // extra bytes of the local header (kept entries)
     uint16_t InternalAttributes = 1;
-    uint32_t ExternalAttributes = 0x20;
-    int64_t CentralPosition = -1;  // where the central record lay in the archive it came from
 
     // Working marks of the reader and tester.
     bool Selected = false;
@@ -54,13 +53,18 @@ class TZipHeaderInfo {
     // Rebuilt from a local header whose data descriptor could not be found: sizes and CRC are
     // not known, so the entry can be neither tested nor carried over.
     bool SizesUnknown = false;
+    // The local header reserves a Zip64 size field even when the sizes turn out to fit, so that
+    // the rewrite after the data keeps the header's length (set for sources near 4 GiB).
+    bool ReserveZip64Sizes = false;
     TOEMConvert OEMConvert = TOEMConvert::oemAlways;
+    int64_t CentralPosition = -1;  // where the central record lay in the archive it came from
 
     // Central extra fields of an entry read from an archive, without any Zip64 field; written
     // again, in their order, when the entry is carried over.
     std::string CarriedCentralExtra;
     // The entry comment (empty when none).
-    std::string FileComment;
+    const std::string& FileComment() const;
+    void SetFileComment(const std::string& comment);
 
     // Sizes, offset and disk number as 64/32-bit values; the encoders decide between the classic
     // field and the Zip64 one.
@@ -87,10 +91,6 @@ class TZipHeaderInfo {
     bool IsFolderEntry() const { return fileName_.empty(); }
     bool IsEncrypted() const { return (Flags & kFlagEncrypted) != 0; }
 
-    // The local header reserves a Zip64 size field even when the sizes turn out to fit, so that
-    // the rewrite after the data keeps the header's length (set for sources near 4 GiB).
-    bool ReserveZip64Sizes = false;
-
     // Remembers the name's bytes as read from an archive. While the name stays the one they
     // decoded to, the encoders write these bytes again and leave flag bit 11 as it was, so an
     // entry carried over by an update keeps its original name encoding.
@@ -106,16 +106,20 @@ class TZipHeaderInfo {
     uint64_t compressedSize_ = 0;
     uint64_t uncompressedSize_ = 0;
     uint64_t relativeOffset_ = 0;
-    uint32_t diskNumberStart_ = 0;
     std::string fileName_;
     std::string folder_;
-    // Kept only where encoding the name afresh would give other bytes or another bit 11: most
-    // records of a large archive need none, and share the rest when copied.
-    struct StoredName {
-        std::string bytes;
-        std::string forName;
+    uint32_t diskNumberStart_ = 0;
+    // What few records have, kept apart so that the many others stay small (a directory of
+    // 100,000 records is tens of megabytes): the name's bytes where encoding the name afresh
+    // would give other bytes or another bit 11, and the comment. Shared when records are copied;
+    // replaced, never changed.
+    struct Rare {
+        std::string storedBytes;
+        std::string storedFor;  // the name those bytes stand for; empty: none kept
+        bool hasStored = false;
+        std::string comment;
     };
-    std::shared_ptr<const StoredName> stored_;
+    std::shared_ptr<const Rare> rare_;
 };
 
 // The bytes of the local header (signature to extra field). `localExtra` is written after the

@@ -118,7 +118,7 @@ class TZipReader {
     const TZipHeaderInfo& Entry(int index) const;
     std::string EntryName(int index) const { return Entry(index).FullName(); }
     int64_t EntryTime(int index) const;  // Unix time of the entry's local MS-DOS time
-    std::string EntryComment(int index) const { return Entry(index).FileComment; }
+    std::string EntryComment(int index) const { return Entry(index).FileComment(); }
 
     // The loaded directory was rebuilt from local headers because the archive's own could not
     // be read: entries may be missing, so a test fails (not so when izAssumeBad asked for it).

@@ -63,7 +63,7 @@ enum class TZipSortMode {
 
 enum class TZipAction { zaUpdate, zaReplace, zaFreshen };
 enum class TUpdateAction { uaReplacing, uaKeeping };
-enum class TOEMConvert { oemAlways, oemNever, oemFlexible };
+enum class TOEMConvert : uint8_t { oemAlways, oemNever, oemFlexible };
 enum class TMultiMode { mmNone, mmSpan, mmBlocks };
 enum class TIncompleteZipMode { izAssumeMulti, izAssumeBad, izAssumeNotAZip };
 enum class TUZOverwriteMode { Prompt, Always, Never, ifNewer, ifOlder };
