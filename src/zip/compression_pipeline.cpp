@@ -127,9 +127,7 @@ void TCompressionPipeline::HandOutBatch() {
 bool TCompressionPipeline::OpenSource(TEntryJob& job) {
     const TSourceToOpen& what = job.toOpen;
     TLFNFileStream& source = *job.source;
-    const bool opened = (what.folder && what.folder->IsOpen() &&
-                         source.OpenReadIn(*what.folder, what.name, what.path)) ||
-                        source.Open(what.path, TLFNFileStream::Mode::Read);
+    const bool opened = source.OpenReadIn(what.folder.get(), what.name, what.path);
     job.toOpen.folder.reset();
     if (!opened) {
         job.openFailed = true;

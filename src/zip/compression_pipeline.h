@@ -21,7 +21,8 @@
 
 namespace tarvelo::zip {
 
-// A source the worker opens itself: `name` in `folder` while that is open, else by `path`.
+// A source the worker opens itself (TLFNFileStream::OpenReadIn): `name` in `folder`, else by
+// `path`.
 struct TSourceToOpen {
     std::shared_ptr<const platform::FolderHandle> folder;
     std::string name;

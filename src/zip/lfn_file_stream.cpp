@@ -48,11 +48,13 @@ void TLFNFileStream::StartAt(const std::string& path) {
     failed_ = false;
 }
 
-bool TLFNFileStream::OpenReadIn(const platform::FolderHandle& folder, const std::string& name,
+bool TLFNFileStream::OpenReadIn(const platform::FolderHandle* folder, const std::string& name,
                                 const std::string& path) {
     Abandon();
-    if (!file_.OpenIn(folder, name, platform::FileHandle::Mode::Read))
-        return false;
+    if (folder == nullptr || !folder->IsOpen() ||
+        !file_.OpenIn(*folder, name, platform::FileHandle::Mode::Read)) {
+        return Open(path, Mode::Read);
+    }
     StartAt(path);
     return true;
 }

@@ -28,8 +28,10 @@ class TLFNFileStream : public TZipStream {
 
     // Opens the file; false (errno set) when it cannot be opened.
     bool Open(const std::string& path, Mode mode);
-    // Opens the file `name` of an open folder for reading; `path` is its whole path.
-    bool OpenReadIn(const platform::FolderHandle& folder, const std::string& name,
+    // Opens a file for reading as `name` in an open folder (a look-up of the name alone), and
+    // by its whole `path` when there is no folder or that fails; false (errno set) when neither
+    // opens it. Messages and retries go by `path`.
+    bool OpenReadIn(const platform::FolderHandle* folder, const std::string& name,
                     const std::string& path);
     bool IsOpen() const { return file_.IsOpen(); }
     // The file descriptor (-1 when closed), for positioned reads on other threads.

@@ -111,7 +111,7 @@ bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
 void TSortedZip::Add(TZipHeaderPtr record) {
     if (refuseDuplicates_ && mode_ == TZipSortMode::ByName) {
         // One look into the index both refuses a duplicate and indexes the new name.
-        FindByName(std::string());  // builds the index once
+        EnsureNameIndex();
         if (!byName_.emplace(IdentityKey(record->FullName()), record).second)
             throw EListError::Duplicate();
     } else if (refuseDuplicates_ && Contains(*record)) {
@@ -139,13 +139,17 @@ void TSortedZip::Clear() {
     sorted_ = true;
 }
 
+void TSortedZip::EnsureNameIndex() const {
+    if (nameIndexed_)
+        return;
+    nameIndexed_ = true;
+    byName_.reserve(items_.size());
+    for (const TZipHeaderPtr& record : items_)
+        IndexName(record);
+}
+
 TZipHeaderPtr TSortedZip::FindByName(const std::string& fullName) const {
-    if (!nameIndexed_) {
-        nameIndexed_ = true;
-        byName_.reserve(items_.size());
-        for (const TZipHeaderPtr& record : items_)
-            IndexName(record);
-    }
+    EnsureNameIndex();
     auto it = byName_.find(IdentityKey(fullName));
     return it == byName_.end() ? nullptr : it->second;
 }

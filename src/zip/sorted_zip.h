@@ -52,6 +52,7 @@ class TSortedZip {
   private:
     void EnsureSorted() const;
     void IndexName(const TZipHeaderPtr& record) const;
+    void EnsureNameIndex() const;
 
     TZipSortMode mode_;
     bool refuseDuplicates_;

@@ -138,7 +138,8 @@ class TZipWriter : public TZipReader {
     bool OpenSource(Run& run, TLFNFileStream& source, const std::string& path);
     std::shared_ptr<const platform::FolderHandle> SourceFolder(Run& run, const std::string& path,
                                                                size_t cut);
-    bool OpenForStore(Run& run, TLFNFileStream& source, const std::string& path);
+    std::unique_ptr<TLFNFileStream> OpenForStore(Run& run, const std::string& path,
+                                                 TZipHeaderInfo& record);
     bool OpenAfterWorker(Run& run, PendingEntry& entry);
     void WriteStore(Run& run, PendingEntry& entry);
     bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,

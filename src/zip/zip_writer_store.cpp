@@ -217,13 +217,11 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         entry.toOpen.path = path;
         rec->CRC32 = 0xFFFFFFFFu;
     } else {
-        source = std::make_unique<TLFNFileStream>(kSourceStreamBuffer);
-        if (!OpenForStore(run, *source, path))
-            return false;
         // The archive record is read later, by whoever reads the file.
-        const platform::FileInfo info = platform::GetOpenFileInfo(source->File(), path);
-        SetOpenedFile(*rec, info);
-        sizeAtOpen = info.size;
+        source = OpenForStore(run, path, *rec);
+        if (!source)
+            return false;
+        sizeAtOpen = rec->UncompressedSize();
         rec->CRC32 = 0xFFFFFFFFu;
         rec->CompressionMethod = kMethodDeflated;
     }
@@ -268,31 +266,35 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
     return true;
 }
 
-// Opens a source to be stored; a file that cannot be opened is examined and reported, and
-// opened again for as long as the handler asks for a retry. False: the file is left out.
-bool TZipWriter::OpenForStore(Run& run, TLFNFileStream& source, const std::string& path) {
+// Opens a source to be stored and puts its attributes, time and size into `record`; a file that
+// cannot be opened is examined and reported, and opened again for as long as the handler asks
+// for a retry. Null: the file is left out.
+std::unique_ptr<TLFNFileStream> TZipWriter::OpenForStore(Run& run, const std::string& path,
+                                                         TZipHeaderInfo& record) {
+    auto source = std::make_unique<TLFNFileStream>(kSourceStreamBuffer);
     // Opening first: in the common case the open file tells all that is needed, without
     // further look-ups by path. Only a file that cannot be opened is examined.
-    bool opened = OpenSource(run, source, path);
+    bool opened = OpenSource(run, *source, path);
     if (!opened) {
         auto info = platform::GetFileInfo(path);
         if (!info) {
             if (OnNoSuchFile)
                 OnNoSuchFile(*this, path);
-            return false;
+            return nullptr;
         }
         if (PassOverSpecial(path, *info))
-            return false;
+            return nullptr;
     }
     while (!opened) {
         bool retry = false;
         if (OnSkippingFile)
             OnSkippingFile(*this, TSkipReason::srFileOpenError, path, -1, retry);
         if (!retry)
-            return false;
-        opened = source.Open(path, TLFNFileStream::Mode::Read);
+            return nullptr;
+        opened = source->Open(path, TLFNFileStream::Mode::Read);
     }
-    return true;
+    SetOpenedFile(record, platform::GetOpenFileInfo(source->File(), path));
+    return source;
 }
 
 // The folder `path` lies in (its delimiter at `cut`), kept open while files of one folder follow
@@ -308,31 +310,22 @@ std::shared_ptr<const platform::FolderHandle> TZipWriter::SourceFolder(Run& run,
     return run.sourceFolder;
 }
 
-// Through the open folder when the file lies in the same folder as the one before: a look-up of
-// the name alone instead of the whole path. Any failure is tried again by the path, which is
-// what the caller's messages and retries go by.
+// Through the open folder when the file lies in the same folder as the one before.
 bool TZipWriter::OpenSource(Run& run, TLFNFileStream& source, const std::string& path) {
     const size_t cut = path.rfind(kNativeDelimiter);
     if (cut == std::string::npos || cut + 1 >= path.size())
         return source.Open(path, TLFNFileStream::Mode::Read);
-    auto folder = SourceFolder(run, path, cut);
-    if (folder && source.OpenReadIn(*folder, path.substr(cut + 1), path))
-        return true;
-    return source.Open(path, TLFNFileStream::Mode::Read);
+    return source.OpenReadIn(SourceFolder(run, path, cut).get(), path.substr(cut + 1), path);
 }
 
 // A file the workers could not open goes through the same examination, reports and retries as
 // any other; false when it is left out.
 bool TZipWriter::OpenAfterWorker(Run& run, PendingEntry& entry) {
-    const std::string& path = entry.candidate->path;
-    auto source = std::make_unique<TLFNFileStream>(kSourceStreamBuffer);
-    if (!OpenForStore(run, *source, path))
+    entry.source = OpenForStore(run, entry.candidate->path, *entry.record);
+    if (!entry.source)
         return false;
-    const platform::FileInfo info = platform::GetOpenFileInfo(source->File(), path);
-    SetOpenedFile(*entry.record, info);
-    entry.sizeAtOpen = info.size;
-    SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(source->File()));
-    entry.source = std::move(source);
+    entry.sizeAtOpen = entry.record->UncompressedSize();
+    SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(entry.source->File()));
     return true;
 }
 
