@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Tarvelo with AddressSanitizer and UBSan, and runs the
-# whole test suite (CTest), after fuzzing the archive reader briefly.
+# whole test suite (CTest), after fuzzing the archive reader briefly and running the threaded
+# layers' tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,9 @@ cmake --build "$BUILD" -j "$JOBS"
 if [[ -x scripts/fuzz.sh ]]; then
   FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
 fi
+
+# The layers that work on several threads once more, under ThreadSanitizer (a build of its own).
+bash scripts/tsan.sh
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

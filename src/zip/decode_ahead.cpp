@@ -170,12 +170,12 @@ void TDecodeAhead::Flush() {
         }
         if (!skip)
             RunGroup(*group);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (auto& job : group->jobs)
-                job->done = true;
-            --unfinished_;
-        }
+        // Notified under the lock: once the count reaches zero the destructor may end this
+        // object, and the condition variable with it, as soon as it gets the lock.
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& job : group->jobs)
+            job->done = true;
+        --unfinished_;
         changed_.notify_all();
     });
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -22,8 +23,8 @@ using test::LocalServer;
 struct Recorder {
     std::mutex mutex;
     std::vector<std::string> lines;
-    int64_t workBegin = -2;
-    int64_t lastWork = -1;
+    std::atomic<int64_t> workBegin = -2;
+    std::atomic<int64_t> lastWork = -1;  // watched by another thread in the abort test
 
     FtpClientEvents Events() {
         FtpClientEvents e;
@@ -85,9 +86,9 @@ TEST_F(CurlFtpClientTest, StoresFilesInTheFolderAndReportsBannersAndProgress) {
         std::string content = test::RandomBytes(size, static_cast<uint32_t>(size));
         test::WriteFile(tmp / ("local/" + name), content);
         ASSERT_TRUE(client.Put(tmp / ("local/" + name), name, error)) << name << ": " << error;
-        EXPECT_EQ(recorder.workBegin, static_cast<int64_t>(size));
+        EXPECT_EQ(recorder.workBegin.load(), static_cast<int64_t>(size));
         if (size > 0) {
-            EXPECT_EQ(recorder.lastWork, static_cast<int64_t>(size));
+            EXPECT_EQ(recorder.lastWork.load(), static_cast<int64_t>(size));
         }
         EXPECT_EQ(test::ReadFile(tmp / ("root/backups/" + name)), content) << name;
     }
