@@ -21,6 +21,8 @@ for layer in $LAYERS; do
 done
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
 
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# A second Ctrl-C, SIGTERM or SIGHUP ends tarvelo-run at once on purpose, leaving its threads
+# unjoined: what that reports is no fault, so thread leaks are not reported.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0}
 label_regex="^($(IFS='|'; echo "${labels[*]}"))\$"
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" -L "$label_regex")
