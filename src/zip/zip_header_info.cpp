@@ -33,14 +33,18 @@ void TZipHeaderInfo::KeepStoredName(const std::string& bytes) {
     next.hasStored = keep;
     next.storedBytes = keep ? bytes : std::string();
     next.storedFor = keep ? FullName() : std::string();
-    rare_ = next.hasStored || !next.comment.empty() ? std::make_shared<const Rare>(std::move(next))
-                                                    : nullptr;
+    ReplaceRare(std::move(next));
 }
 
 std::string TZipHeaderInfo::EncodedName(uint16_t& flags) const {
     if (rare_ && rare_->hasStored && rare_->storedFor == FullName())
         return rare_->storedBytes;
     return EncodeEntryName(FullName(), flags);
+}
+
+void TZipHeaderInfo::ReplaceRare(Rare next) {
+    rare_ = next.hasStored || !next.comment.empty() ? std::make_shared<const Rare>(std::move(next))
+                                                    : nullptr;
 }
 
 const std::string& TZipHeaderInfo::FileComment() const {
@@ -53,8 +57,7 @@ void TZipHeaderInfo::SetFileComment(const std::string& comment) {
         return;
     Rare next = rare_ ? *rare_ : Rare();
     next.comment = comment;
-    rare_ = next.hasStored || !next.comment.empty() ? std::make_shared<const Rare>(std::move(next))
-                                                    : nullptr;
+    ReplaceRare(std::move(next));
 }
 
 TZip64Block TZipHeaderInfo::LocalZip64() const {

@@ -120,6 +120,8 @@ class TZipHeaderInfo {
         std::string comment;
     };
     std::shared_ptr<const Rare> rare_;
+    // Puts `next` in place of the rare part, or none when it holds nothing.
+    void ReplaceRare(Rare next);
 };
 
 // The bytes of the local header (signature to extra field). `localExtra` is written after the
