@@ -138,7 +138,9 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
     }
     if (services != nullptr && !profile.StopServices.empty()) {
         if (!services->Available()) {
-            problems.push_back("Service control is not available here, services cannot be stopped");
+            const std::string reason = services->UnavailableReason();
+            problems.push_back("Service control is not available here, services cannot be stopped" +
+                               (reason.empty() ? std::string() : ": " + reason));
         } else {
             for (const std::string& name : profile.StopServices) {
                 if (services->ServiceNameFromDisplayName(name).empty()) {

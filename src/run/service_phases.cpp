@@ -30,8 +30,10 @@ bool ReportUnavailable(system::ServiceManager& services, const std::vector<std::
     if (list.empty() || services.Available()) {
         return false;
     }
+    const std::string reason = services.UnavailableReason();
     log.Plain();
-    log.LogLine("[Error] Service control is not available here, services were not stopped");
+    log.LogLine("[Error] Service control is not available here, services were not stopped" +
+                (reason.empty() ? std::string() : ": " + reason));
     ++errorCount;
     return true;
 }

@@ -26,6 +26,9 @@ class ServiceManager {
 
     // False when service control cannot be reached at all (no system bus, for example).
     virtual bool Available() = 0;
+    // Why service control cannot be reached, when more is known than that it cannot (a
+    // library that is missing, for example); empty otherwise.
+    virtual std::string UnavailableReason() { return {}; }
     // The key name for a display name; empty when unknown or unreachable.
     virtual std::string ServiceNameFromDisplayName(const std::string& displayName) = 0;
     virtual int ServiceState(const std::string& keyName) = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "system/sd_bus_library.h"
+
 namespace tarvelo::system {
 
 namespace {
@@ -54,6 +56,10 @@ sd_bus* SystemdServiceManager::Bus() {
 
 bool SystemdServiceManager::Available() {
     return Bus() != nullptr;
+}
+
+std::string SystemdServiceManager::UnavailableReason() {
+    return SdBusUnavailableReason();
 }
 
 int SystemdServiceManager::StateFromActiveState(const std::string& activeState) {

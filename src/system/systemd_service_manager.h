@@ -22,6 +22,7 @@ class SystemdServiceManager : public ServiceManager {
     SystemdServiceManager& operator=(const SystemdServiceManager&) = delete;
 
     bool Available() override;
+    std::string UnavailableReason() override;
     std::string ServiceNameFromDisplayName(const std::string& displayName) override;
     int ServiceState(const std::string& keyName) override;
     bool StartServiceAndWait(const std::string& keyName) override;

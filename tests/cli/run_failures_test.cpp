@@ -2,7 +2,9 @@
 // or unreadable source, a file shorter than its size, services that cannot be stopped, a password
 // written in clear. Each is an error of the run (exit code 1) that names what failed, and --check
 // reports what it can beforehand.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -144,6 +146,63 @@ TEST_F(RunFailuresTest, ServicesThatCannotBeStoppedMakeTheRunEndWithErrors) {
     EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
     // The archive is still made: the backup goes on, it is only not the one asked for.
     EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+}
+
+// libsystemd is loaded only when services are first queried: where it cannot be, a run that
+// must stop a service names the library and what needs it, and still ends with errors. The
+// library is made unloadable for tarvelo-run alone, by putting an empty file over it in a mount
+// namespace of its own.
+TEST_F(RunFailuresTest, ServicesWithoutLoadableLibsystemdMakeTheRunEndWithErrors) {
+    void* handle = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    link_map* map = nullptr;
+    if (handle == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+        GTEST_SKIP() << "libsystemd.so.0 is not installed here";
+    }
+    // The file as the loader names it, and the file itself (the name may be a link).
+    const std::string loaderName = map->l_name;
+    dlclose(handle);
+    const std::string library = fs::canonical(loaderName);
+    std::string unshare;
+    for (const char* candidate : {"unshare -m", "unshare -Urm"}) {
+        if (RunShell(std::string(candidate) + " mount --bind /dev/null " + ShellQuote(library))
+                .exitCode == 0) {
+            unshare = candidate;
+            break;
+        }
+    }
+    if (unshare.empty()) {
+        GTEST_SKIP() << "no mount namespace can be made here";
+    }
+    SetCommandPrefix(
+        unshare + " sh -c " +
+        ShellQuote("mount --bind /dev/null " + ShellQuote(library) + " && exec \"$0\" \"$@\""));
+    WriteFile(tmp / "data/a.txt", "a");
+    const std::string profile = OneEntryProfile(
+        tmp / "data", {"ArchiveFormat=0", "StopServiceCount=1", TextKey("StopService0", "Database"),
+                       "RestartServiceCount=1", TextKey("RestartService0", "Database")});
+    // The loader's own words come between the two, after the file it tried.
+    const std::string cannotLoad =
+        "libsystemd (libsystemd.so.0) cannot be loaded: " + loaderName + ": ";
+    const std::string needs =
+        "; starting and stopping services needs it (Debian package libsystemd0)\n";
+
+    RunOutput run = Run("--check " + ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Service control is not available here, services cannot be "
+                                   "stopped: " +
+                                   cannotLoad));
+    EXPECT_THAT(run.out, HasSubstr(needs));
+
+    run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" [Error] Service control is not available here, services "
+                                   "were not stopped: " +
+                                   cannotLoad));
+    EXPECT_THAT(run.out, HasSubstr(needs));
+    EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+    // The library was hidden from the run only.
+    EXPECT_NE(fs::file_size(library), 0u);
 }
 
 TEST_F(RunFailuresTest, AnFtpPasswordWrittenInClearIsReportedNotSentAsAnEmptyOne) {
