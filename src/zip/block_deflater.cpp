@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "zip/deflate_trace.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -14,8 +15,6 @@ TBlockDeflater::~TBlockDeflater() {
         libdeflate_free_compressor(whole_);
     if (zsReady_)
         deflateEnd(&zs_);
-    if (inflaterReady_)
-        inflateEnd(&inflater_);
 }
 
 void TBlockDeflater::CompressWhole(const uint8_t* data, size_t size, int level, TByteBuffer& out) {
@@ -52,47 +51,18 @@ void TBlockDeflater::CompressBlock(const uint8_t* dict, size_t dictSize, const u
 }
 
 // A complete stream ends with a block marked final, and its last byte is padded with zero bits.
-// zlib's inflate, stopping at every block boundary (Z_BLOCK), tells the bit where the last block
-// begins and the bit where the stream ends. Clearing the final mark and appending an empty
-// stored block (three zero header bits, padding, LEN 0000, NLEN FFFF) gives exactly what a sync
-// flush would have ended with, so the next piece can follow on the next byte.
+// Walking its blocks tells the bit where the last block begins and the bit where the stream
+// ends. Clearing the final mark and appending an empty stored block (three zero header bits,
+// padding, LEN 0000, NLEN FFFF) gives exactly what a sync flush would have ended with, so the
+// next piece can follow on the next byte.
 bool TBlockDeflater::EndWithSyncMarker(TByteBuffer& out, size_t inputSize) {
-    if (!inflaterReady_) {
-        inflater_ = z_stream{};
-        if (inflateInit2(&inflater_, -15) != Z_OK)
-            return false;
-        inflaterReady_ = true;
-    } else if (inflateReset(&inflater_) != Z_OK) {
+    TDeflateTrace trace;
+    if (!TraceDeflateBlocks(out.data(), out.size(), inputSize, trace))
         return false;
-    }
-    scratch_.Resize(std::max<size_t>(inputSize, 1));
-    inflater_.next_in = out.data();
-    inflater_.avail_in = static_cast<uInt>(out.size());
-    inflater_.next_out = scratch_.data();
-    inflater_.avail_out = static_cast<uInt>(scratch_.size());
-    // At a block boundary data_type has 128 set, 64 when the block just ended was the final one,
-    // and in its low bits the bits of the last byte read that are not used yet.
-    uint64_t lastHeaderBit = 0;
-    uint64_t endBit = 0;
-    for (;;) {
-        const int rc = inflate(&inflater_, Z_BLOCK);
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc != Z_OK)
-            return false;  // damaged, or more output than the block's size (no progress)
-        if ((inflater_.data_type & 128) != 0) {
-            const uint64_t bit = uint64_t{inflater_.total_in} * 8 - (inflater_.data_type & 63);
-            if ((inflater_.data_type & 64) == 0) {
-                lastHeaderBit = bit;
-            } else {
-                endBit = bit;
-            }
-        }
-    }
-    if (inflater_.total_out != inputSize || inflater_.avail_in != 0 || endBit == 0 ||
-        (endBit + 7) / 8 != out.size()) {
+    const uint64_t lastHeaderBit = trace.lastBlockBit;
+    const uint64_t endBit = trace.endBit;
+    if (trace.produced != inputSize || endBit == 0 || (endBit + 7) / 8 != out.size())
         return false;
-    }
     uint8_t& header = out.data()[lastHeaderBit / 8];
     const uint8_t finalMark = static_cast<uint8_t>(1u << (lastHeaderBit % 8));
     const unsigned usedInLastByte = static_cast<unsigned>(endBit % 8);

@@ -51,9 +51,6 @@ class TBlockDeflater {
     z_stream zs_{};
     bool zsReady_ = false;
     int zsLevel_ = 0;
-    z_stream inflater_{};  // traces the blocks of a piece
-    bool inflaterReady_ = false;
-    TByteBuffer scratch_;
 };
 
 }  // namespace tarvelo::zip

@@ -20,12 +20,14 @@ namespace {
 
 // Enough entries ahead to keep every worker busy on tiny files, and a bound on decoded bytes
 // waiting to be written out. Refilling starts at half, so that jobs go out in groups.
-constexpr int kMaxPending = 256;
+// Groups are large because each hand-over wakes a thread, and with tiny entries the wake-ups
+// (about 4,000 for 100,000 entries with groups of 64) cost a tenth of the whole test.
+constexpr int kMaxPending = 1024;
 constexpr uint64_t kMaxHeldBytes = uint64_t{16} << 20;
 constexpr size_t kMaxSpare = 8;
 // A group: at most this many entries within this stretch of the archive.
-constexpr size_t kGroupEntries = 64;
-constexpr uint64_t kGroupSpan = uint64_t{256} << 10;
+constexpr size_t kGroupEntries = 256;
+constexpr uint64_t kGroupSpan = uint64_t{1} << 20;
 // Room assumed for the name and extra field of a local header when reading a group's stretch;
 // an entry whose header is longer is read on its own.
 constexpr uint64_t kHeaderRoom = 1024;

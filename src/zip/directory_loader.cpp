@@ -248,6 +248,9 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
     if (start >= limit)
         return false;
     const uint64_t total = limit - start;
+    // The count from the end record, unless the directory is too short to hold that many.
+    entries.Reserve(
+        static_cast<size_t>(std::min<uint64_t>(end.TotalEntries, total / kCentralHeaderSize)));
     std::string window;
     uint64_t windowStart = 0;  // where the window begins, counted from `start`
     size_t pos = 0;            // the next record, in the window

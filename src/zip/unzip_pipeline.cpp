@@ -2,6 +2,7 @@
 #include "zip/unzip_pipeline.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "zip/byte_io.h"
@@ -44,12 +45,8 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
                                std::function<int(uint64_t, uint64_t)> percent) {
     TUnzipContext context{
         reader, archive, archiveOrder, {}, std::move(processMessages), std::move(percent), {}};
-    if (presented == archiveOrder) {
-        // The usual case (SortMode ByNone): indexes are positions.
-        for (size_t i = 0; i < archiveOrder.size(); ++i)
-            context.indexes.push_back(static_cast<int>(i));
-        return context;
-    }
+    if (&presented == &archiveOrder || presented == archiveOrder)
+        return context;  // the usual case (SortMode ByNone): indexes are positions
     std::unordered_map<const TZipHeaderInfo*, int> index;
     for (size_t i = 0; i < presented.size(); ++i)
         index[presented[i].get()] = static_cast<int>(i);
@@ -111,7 +108,8 @@ int TUnzipPipeline::Run() {
         return 0;
 
     // Entries are decoded ahead as far as the window allows; each is reported in its turn.
-    std::vector<std::shared_ptr<TDecodeJob>> jobs(selected.size());
+    // `jobs` holds the selected entries from `k` to `started` (null: decoded in its turn).
+    std::deque<std::shared_ptr<TDecodeJob>> jobs;
     size_t started = 0;
     const bool keepOutput = target_.NeedsData();
     int processed = 0;
@@ -119,19 +117,24 @@ int TUnzipPipeline::Run() {
         if (ahead_ && ahead_->Hungry()) {
             for (; started < selected.size() && ahead_->HasRoom(); ++started) {
                 const TZipHeaderInfo& next = *ctx_.entries[selected[started]];
-                if (ahead_->Suits(next, keepOutput))
-                    jobs[started] = ahead_->Start(next, keepOutput);
+                jobs.push_back(ahead_->Suits(next, keepOutput) ? ahead_->Start(next, keepOutput)
+                                                               : nullptr);
             }
             ahead_->Flush();
         }
-        started = std::max(started, k + 1);
+        std::shared_ptr<TDecodeJob> job;
+        if (started > k) {
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        } else {
+            started = k + 1;
+        }
         ctx_.processMessages();
         const size_t i = selected[k];
         TZipHeaderInfo& entry = *ctx_.entries[i];
-        std::shared_ptr<TDecodeJob> job = std::move(jobs[k]);
         if (job)
             ahead_->Wait(*job);
-        if (ProcessEntry(entry, ctx_.indexes[i], job.get())) {
+        if (ProcessEntry(entry, IndexOf(i), job.get())) {
             entry.Processed = true;
             ++processed;
         }

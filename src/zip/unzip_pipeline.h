@@ -50,8 +50,9 @@ class TUnzipTarget {
 struct TUnzipContext {
     TZipReader& reader;
     TZipStream& archive;
-    std::vector<TZipHeaderPtr> entries;     // archive order
-    std::vector<int> indexes;               // index of each entry as the component presents it
+    std::vector<TZipHeaderPtr> entries;  // archive order
+    // Index of each entry as the component presents it; empty when that is its position.
+    std::vector<int> indexes;
     std::function<void()> processMessages;  // pump and cancel check
     std::function<int(uint64_t, uint64_t)> percent;
     // Sends a message through OnHandleMessage (id, text, caption, flags, default answer).
@@ -87,6 +88,10 @@ class TUnzipPipeline {
 
   private:
     bool Selected(const TZipHeaderInfo& entry, const std::vector<std::string>& masks) const;
+    // The index the component presents the entry at position `i` of the archive order by.
+    int IndexOf(size_t i) const {
+        return ctx_.indexes.empty() ? static_cast<int>(i) : ctx_.indexes[i];
+    }
     // One entry, decoded ahead by `job` when given; true when it counts as processed.
     bool ProcessEntry(const TZipHeaderInfo& entry, int index, TDecodeJob* job);
     // Checks the encryption header against the password (asking OnBadPassword on a mismatch).

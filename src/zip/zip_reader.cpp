@@ -85,9 +85,11 @@ void TZipReader::SetSortMode(TZipSortMode mode) {
 }
 
 void TZipReader::RebuildSortedView() {
-    sortedView_ = directory_.Items();
+    // Unsorted, the view is the directory itself (SortedView), not a copy of it.
+    sortedView_.clear();
     if (sortMode_ == TZipSortMode::ByNone)
         return;
+    sortedView_ = directory_.Items();
     TZipSortMode mode = sortMode_;
     std::stable_sort(sortedView_.begin(), sortedView_.end(), [mode](const auto& a, const auto& b) {
         return TSortedZip::Compare(mode, *a, *b) < 0;
@@ -95,10 +97,11 @@ void TZipReader::RebuildSortedView() {
 }
 
 const TZipHeaderInfo& TZipReader::Entry(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= sortedView_.size()) {
+    const std::vector<TZipHeaderPtr>& view = SortedView();
+    if (index < 0 || static_cast<size_t>(index) >= view.size()) {
         throw EListError::OutOfRange(index);
     }
-    return *sortedView_[static_cast<size_t>(index)];
+    return *view[static_cast<size_t>(index)];
 }
 
 int64_t TZipReader::EntryTime(int index) const {

@@ -147,6 +147,10 @@ class TZipReader {
     // Replaces the loaded directory and end record (after a successful Zip).
     void SetDirectory(TSortedZip directory, const TEndCentral& end);
     void RebuildSortedView();
+    // The entries in SortMode order.
+    const std::vector<TZipHeaderPtr>& SortedView() const {
+        return sortMode_ == TZipSortMode::ByNone ? directory_.Items() : sortedView_;
+    }
 
     // A pending cancel request: cleared, then EUserCanceled "User Aborted Operation".
     void CheckCancel();
@@ -180,8 +184,8 @@ class TZipReader {
     };
 
     std::unique_ptr<TLFNFileStream> archive_;
-    TSortedZip directory_;  // archive order
-    std::vector<TZipHeaderPtr> sortedView_;
+    TSortedZip directory_;                   // archive order
+    std::vector<TZipHeaderPtr> sortedView_;  // sorted modes only
     TEndCentral endCentral_;
     bool directoryLoaded_ = false;
     bool directoryDamaged_ = false;

@@ -55,7 +55,7 @@ bool TZipReader::TestArchive() {
         throw EZipEngineException("Cannot open archive " + ZipName());
     TTestTarget target;
     TUnzipContext context = MakeUnzipContext(
-        *this, *archive_, directory_.Items(), sortedView_, [this] { ProcessMessages(); },
+        *this, *archive_, directory_.Items(), SortedView(), [this] { ProcessMessages(); },
         [](uint64_t done, uint64_t whole) { return Percent(done, whole); });
     context.threads = ThreadCount();
     context.archiveFd = archive_->Handle();
