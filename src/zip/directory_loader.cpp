@@ -234,7 +234,7 @@ int64_t DirectoryShift(TZipStream& stream, const TEndCentral& end) {
 
 bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
                           TOEMConvert convert, TSortedZip& entries, const LoadProgress& progress,
-                          int64_t* shiftFound) {
+                          int64_t* shiftFound, const RecordLoaded& loaded) {
     entries.Clear();
     if (shiftFound != nullptr)
         *shiftFound = 0;
@@ -305,7 +305,9 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         previous = rec;
         previousPos = pos;
         pos = next;
-        entries.Append(std::move(rec));
+        entries.Append(rec);
+        if (loaded)
+            loaded(rec);
     }
     if (shiftFound != nullptr)
         *shiftFound = shift;

@@ -15,6 +15,8 @@ class TZipStream;
 
 // Called once per record read or every 10,240 bytes scanned; may raise (cancel).
 using LoadProgress = std::function<void()>;
+// Called with each record of a central directory once it is read (the list holds it then).
+using RecordLoaded = std::function<void(const TZipHeaderPtr&)>;
 
 // Searches the last min(size, 65,557) bytes for the end record (and a Zip64 end record through
 // its locator). False when there is none. An end record whose comment reaches exactly to the end
@@ -24,11 +26,12 @@ bool FindEndCentral(TZipStream& stream, uint64_t fileSize, TEndCentral& end);
 // Reads end.TotalEntries central records into `entries` (archive order). They are read at
 // end.CentralOffset, or, when data was put before the archive, where the end records show the
 // directory really starts; every local header offset is then moved by the same distance, which
-// goes to `shift`. False when a record cannot be read (after the one retry that assumes the
-// previous record's extra fields were not really there).
+// goes to `shift`. `loaded` sees each record as it is added. False when a record cannot be read
+// (after the one retry that assumes the previous record's extra fields were not really there).
 bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
                           TOEMConvert convert, TSortedZip& entries,
-                          const LoadProgress& progress = nullptr, int64_t* shift = nullptr);
+                          const LoadProgress& progress = nullptr, int64_t* shift = nullptr,
+                          const RecordLoaded& loaded = nullptr);
 
 // Rebuilds the directory by scanning for local headers from `startOffset`. Entries with a data
 // descriptor take CRC and sizes from it; where it cannot be found they are marked SizesUnknown.

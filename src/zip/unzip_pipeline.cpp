@@ -57,8 +57,38 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
     return context;
 }
 
-TUnzipPipeline::TUnzipPipeline(TUnzipContext context, TUnzipTarget& target)
+// A test offers at most this many entries ahead while its directory loads (a job each).
+constexpr size_t kEarlyEntries = 32768;
+
+TEarlyTest::TEarlyTest(int threads, int archiveFd)
+    : pool_(std::make_unique<TWorkerPool>(threads)),
+      ahead_(std::make_unique<TDecodeAhead>(pool_.get(), archiveFd, kWholeEntryLimit)) {}
+
+TEarlyTest::~TEarlyTest() {
+    ahead_.reset();  // its jobs run on pool_ and read records_
+}
+
+void TEarlyTest::Offer(const TZipHeaderPtr& record) {
+    if (!ahead_ || records_.size() >= kEarlyEntries)
+        return;
+    records_.push_back(record);
+    jobs_.push_back(ahead_->Suits(*record, false) ? ahead_->Start(*record, false) : nullptr);
+}
+
+void TEarlyTest::Flush() {
+    if (ahead_)
+        ahead_->Flush();
+}
+
+TUnzipPipeline::TUnzipPipeline(TUnzipContext context, TUnzipTarget& target,
+                               std::unique_ptr<TEarlyTest> early)
     : ctx_(std::move(context)), target_(target) {
+    if (early && early->ahead_ && ctx_.archiveFd >= 0 && !target_.NeedsData()) {
+        pool_ = std::move(early->pool_);
+        ahead_ = std::move(early->ahead_);
+        early_ = std::move(early);
+        return;
+    }
     // One thread decodes everything itself; more work beside it, this thread reporting.
     if (ctx_.archiveFd >= 0) {
         if (ctx_.threads > 1)
@@ -111,6 +141,23 @@ int TUnzipPipeline::Run() {
     // `jobs` holds the selected entries from `k` to `started` (null: decoded in its turn).
     std::deque<std::shared_ptr<TDecodeJob>> jobs;
     size_t started = 0;
+    if (early_) {
+        // Decoded while the directory loaded: theirs when they are the first selected entries.
+        const std::vector<TZipHeaderPtr>& records = early_->records_;
+        bool match = records.size() <= selected.size();
+        for (size_t k = 0; match && k < records.size(); ++k)
+            match = ctx_.entries[selected[k]] == records[k];
+        if (match) {
+            jobs = std::move(early_->jobs_);
+            started = records.size();
+        } else {
+            for (auto& job : early_->jobs_) {
+                if (job)
+                    ahead_->Wait(*job);
+            }
+        }
+        early_->jobs_.clear();
+    }
     const bool keepOutput = target_.NeedsData();
     int processed = 0;
     for (size_t k = 0; k < selected.size(); ++k) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,9 +80,35 @@ inline constexpr const char* kReasonInvalidData = "invalid compressed data";
 // Fires OnSkippingFile; true when the handler asks for another try.
 bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& name, int index);
 
+// A test's first entries, decoded on the workers while the directory is still being read, so
+// that loading a large directory does not leave them idle. Records are offered in archive order
+// as they are read; the pipeline then takes the results for the entries they match.
+class TEarlyTest {
+  public:
+    TEarlyTest(int threads, int archiveFd);
+    ~TEarlyTest();
+    TEarlyTest(const TEarlyTest&) = delete;
+    TEarlyTest& operator=(const TEarlyTest&) = delete;
+
+    // The next record read (a test decodes only plain entries ahead; others get no job).
+    void Offer(const TZipHeaderPtr& record);
+    // Hands the last jobs offered to the workers.
+    void Flush();
+
+  private:
+    friend class TUnzipPipeline;
+    // Declared first so that it goes last: the jobs point into these records.
+    std::vector<TZipHeaderPtr> records_;
+    std::unique_ptr<TWorkerPool> pool_;  // before ahead_, which must end first
+    std::unique_ptr<TDecodeAhead> ahead_;
+    std::deque<std::shared_ptr<TDecodeJob>> jobs_;  // one per record; null: not decoded ahead
+};
+
 class TUnzipPipeline {
   public:
-    TUnzipPipeline(TUnzipContext context, TUnzipTarget& target);
+    // With `early`, its workers and the entries it decoded are taken over (testing only).
+    TUnzipPipeline(TUnzipContext context, TUnzipTarget& target,
+                   std::unique_ptr<TEarlyTest> early = nullptr);
     ~TUnzipPipeline();
     // Runs the selected entries through the target; returns how many were processed.
     int Run();
@@ -121,6 +148,7 @@ class TUnzipPipeline {
     TUnzipContext ctx_;
     TUnzipTarget& target_;
     TEntryDecoder decoder_;
+    std::unique_ptr<TEarlyTest> early_;  // before pool_: its records outlive the jobs
     std::unique_ptr<TWorkerPool> pool_;  // before ahead_, which must end first
     std::unique_ptr<TDecodeAhead> ahead_;
     uint64_t totalBytes_ = 0;

@@ -177,7 +177,7 @@ int TZipReader::Percent(uint64_t done, uint64_t whole) {
     return r > 100 ? 100 : r;
 }
 
-void TZipReader::LoadDirectoryNow() {
+void TZipReader::LoadDirectoryNow(const RecordLoaded& loaded) {
     DropDirectory();
     if (!OpenArchive()) {
         throw EZipEngineException("Cannot open archive " + zipName_ + ": " +
@@ -215,7 +215,7 @@ void TZipReader::LoadDirectoryNow() {
         if (!RebuildFromLocalHeaders(s, size, start, OEMConvert, entries, end, progress)) {
             throw EBadZipFile();
         }
-    } else if (!ReadCentralDirectory(s, size, end, OEMConvert, entries, progress, &shift)) {
+    } else if (!ReadCentralDirectory(s, size, end, OEMConvert, entries, progress, &shift, loaded)) {
         std::string comment = end.Comment();
         if (end.ThisDisk != 0 ||
             !RebuildFromLocalHeaders(s, size, 0, OEMConvert, entries, end, progress)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zip/directory_loader.h"
 #include "zip/end_central.h"
 #include "zip/lfn_file_stream.h"
 #include "zip/sorted_zip.h"
@@ -137,8 +138,9 @@ class TZipReader {
     void CloseArchive();
     TLFNFileStream& ArchiveStream() { return *archive_; }
 
-    // Loads without the current-file shortcut and without swallowing EIncompleteZip.
-    void LoadDirectoryNow();
+    // Loads without the current-file shortcut and without swallowing EIncompleteZip. `loaded`
+    // sees each record read from the central directory.
+    void LoadDirectoryNow(const RecordLoaded& loaded = nullptr);
     // The loaded directory belongs to ZipName as it is now on disk.
     bool DirectoryIsCurrent() const;
     // Remembers ZipName's current file stamp as the loaded one.

@@ -47,8 +47,17 @@ bool TZipReader::TestArchive() {
     RecreateDirs = true;
     SetDestDir("");
 
-    if (!DirectoryIsCurrent())
-        LoadDirectoryNow();
+    // A large directory takes a while to read: the workers check its first entries meanwhile.
+    std::unique_ptr<TEarlyTest> early;
+    if (!DirectoryIsCurrent()) {
+        if (ThreadCount() > 1 && OpenArchive())
+            early = std::make_unique<TEarlyTest>(ThreadCount(), archive_->Handle());
+        LoadDirectoryNow(
+            early ? RecordLoaded([&early](const TZipHeaderPtr& record) { early->Offer(record); })
+                  : RecordLoaded());
+        if (early)
+            early->Flush();
+    }
     if (EntryCount() == 0)
         return false;
     if (!OpenArchive())
@@ -59,7 +68,7 @@ bool TZipReader::TestArchive() {
         [](uint64_t done, uint64_t whole) { return Percent(done, whole); });
     context.threads = ThreadCount();
     context.archiveFd = archive_->Handle();
-    int processed = TUnzipPipeline(std::move(context), target).Run();
+    int processed = TUnzipPipeline(std::move(context), target, std::move(early)).Run();
     // Entries found only through their local headers do not make a damaged directory whole.
     return processed >= EntryCount() && !DirectoryDamaged();
 }

@@ -291,6 +291,52 @@ TEST_F(DamagedArchive, FlippedStoredByteFailsOnlyThatEntry) {
     EXPECT_EQ(events.log[0].substr(0, 9), "badcrc 1 ");
 }
 
+// Thousands of entries are checked by the workers while the directory is still read: each
+// verdict must still reach its own entry, in archive order and by the index of a sorted view,
+// including for damaged entries early, late and beyond what is checked during the load.
+TEST_F(DamagedArchive, VerdictsOfManyEntriesReachTheirOwnEntry) {
+    const std::string path = tmp / "many.zip";
+    WriteFile(tmp / "make.py", R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(40000):
+        method = zipfile.ZIP_DEFLATED if i % 3 else zipfile.ZIP_STORED
+        z.writestr("f%05d.txt" % (39999 - i), ("entry %d " % i) * (i % 7), method)
+    # Where each damaged entry's data begins, for the test to flip a byte there.
+    for i in (5, 20000, 39000):
+        info = z.infolist()[i]
+        print(info.header_offset + 30 + len(info.filename.encode()))
+)");
+    auto made = test::RunShell(test::SystemPython() + " " + test::ShellQuote(tmp / "make.py") +
+                               " " + test::ShellQuote(path));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string bytes = ReadFile(path);
+    std::istringstream offsets(made.output);
+    for (size_t at; offsets >> at;)
+        bytes[at + 2] ^= 0x20;
+    WriteFile(path, bytes);
+    for (TZipSortMode mode : {TZipSortMode::ByNone, TZipSortMode::ByName}) {
+        TZipReader reader;
+        reader.CompressionThreads = 2;
+        reader.SetSortMode(mode);
+        reader.SetZipName(path);
+        EntryOutcomes outcomes;
+        outcomes.Attach(reader);
+        EXPECT_FALSE(reader.TestArchive());
+        std::map<std::string, std::string> failedNames;
+        for (const auto& [index, what] : outcomes.failed)
+            failedNames[reader.EntryName(index)] = what;
+        // Names count down in archive order: entry i is f(39999 - i).
+        EXPECT_EQ(failedNames, (std::map<std::string, std::string>{{"f00999.txt", "badcrc"},
+                                                                   {"f19999.txt", "badcrc"},
+                                                                   {"f39994.txt", "badcrc"}}));
+        int passed = 0;
+        for (int i = 0; i < reader.EntryCount(); ++i)
+            passed += reader.Entry(i).Processed ? 1 : 0;
+        EXPECT_EQ(passed, 39997);
+    }
+}
+
 TEST_F(DamagedArchive, TruncationFailsThatEntryAndNeverHangs) {
     std::string bytes = ReadFile(MakeArchive());
     // The directory says the second (stored) entry holds 100,000 bytes: far more than the file.
