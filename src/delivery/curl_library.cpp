@@ -6,13 +6,12 @@
 // Defined here, so libcurl's type-checking macros must not stand in for them.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 #include "delivery/curl_helpers.h"
+#include "platform/shared_library.h"
 
 namespace tarvelo::delivery {
 
@@ -21,31 +20,17 @@ namespace {
 // The library's name as the dynamic loader knows it (its ABI has stayed 4 since 2006).
 constexpr const char* kLibraryName = "libcurl.so.4";
 
-struct Library {
-    void* handle = nullptr;
-    std::string error;
-};
-
-const Library& Loaded() {
-    static Library library;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        library.handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (library.handle == nullptr) {
-            const char* why = dlerror();
-            library.error = std::string("libcurl (") + kLibraryName +
-                            ") cannot be loaded: " + (why != nullptr ? why : "not found") +
-                            "; uploads and e-mail need it (Debian package libcurl4)";
-        }
-    });
+// The library, opened the first time one of its functions is looked up.
+const platform::SharedLibrary& Library() {
+    static const platform::SharedLibrary library(
+        "libcurl", kLibraryName, "uploads and e-mail need it (Debian package libcurl4)");
     return library;
 }
 
 // The library's function `name`, or null when the library or the function is missing.
 template <typename Fn>
 Fn Find(const char* name) {
-    const Library& library = Loaded();
-    return library.handle == nullptr ? nullptr : reinterpret_cast<Fn>(dlsym(library.handle, name));
+    return Library().Find<Fn>(name);
 }
 
 #define TARVELO_CURL_FUNCTION(name) static const auto fn = Find<decltype(&::name)>(#name)
@@ -53,8 +38,7 @@ Fn Find(const char* name) {
 }  // namespace
 
 std::string CurlUnavailableReason() {
-    const Library& library = Loaded();
-    return library.handle == nullptr ? library.error : std::string();
+    return Library().UnavailableReason();
 }
 
 }  // namespace tarvelo::delivery

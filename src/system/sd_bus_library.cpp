@@ -3,14 +3,13 @@
 // (libcap, libgcrypt, libgpg-error, liblzma, libzstd, liblz4) more than doubles the time a start
 // takes. The program is not linked with libsystemd: the sd-bus functions this program calls are
 // defined here, and each forwards to the library's own, looked up once.
-#include <dlfcn.h>
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
+#include "platform/shared_library.h"
 #include "system/sd_bus_library.h"
 
 namespace tarvelo::system {
@@ -20,32 +19,18 @@ namespace {
 // The library's name as the dynamic loader knows it (its ABI has stayed 0 since it first appeared).
 constexpr const char* kLibraryName = "libsystemd.so.0";
 
-struct Library {
-    void* handle = nullptr;
-    std::string error;
-};
-
-const Library& Loaded() {
-    static Library library;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        library.handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (library.handle == nullptr) {
-            const char* why = dlerror();
-            library.error = std::string("libsystemd (") + kLibraryName +
-                            ") cannot be loaded: " + (why != nullptr ? why : "not found") +
-                            "; starting and stopping services needs it (Debian package "
-                            "libsystemd0)";
-        }
-    });
+// The library, opened the first time one of its functions is looked up.
+const platform::SharedLibrary& Library() {
+    static const platform::SharedLibrary library(
+        "libsystemd", kLibraryName,
+        "starting and stopping services needs it (Debian package libsystemd0)");
     return library;
 }
 
 // The library's function `name`, or null when the library or the function is missing.
 template <typename Fn>
 Fn Find(const char* name) {
-    const Library& library = Loaded();
-    return library.handle == nullptr ? nullptr : reinterpret_cast<Fn>(dlsym(library.handle, name));
+    return Library().Find<Fn>(name);
 }
 
 #define TARVELO_SD_BUS_FUNCTION(name) static const auto fn = Find<decltype(&::name)>(#name)
@@ -56,8 +41,7 @@ constexpr int kNoLibrary = -ELIBACC;
 }  // namespace
 
 std::string SdBusUnavailableReason() {
-    const Library& library = Loaded();
-    return library.handle == nullptr ? library.error : std::string();
+    return Library().UnavailableReason();
 }
 
 }  // namespace tarvelo::system
