@@ -50,11 +50,12 @@ bool TZipReader::TestArchive() {
     // A large directory takes a while to read: the workers check its first entries meanwhile.
     std::unique_ptr<TEarlyTest> early;
     if (!DirectoryIsCurrent()) {
-        if (ThreadCount() > 1 && OpenArchive())
+        RecordLoaded offer;
+        if (ThreadCount() > 1 && OpenArchive()) {
             early = std::make_unique<TEarlyTest>(ThreadCount(), archive_->Handle());
-        LoadDirectoryNow(
-            early ? RecordLoaded([&early](const TZipHeaderPtr& record) { early->Offer(record); })
-                  : RecordLoaded());
+            offer = [&early](const TZipHeaderPtr& record) { early->Offer(record); };
+        }
+        LoadDirectoryNow(offer);
         if (early)
             early->Flush();
     }
