@@ -72,6 +72,14 @@ class ByteReader {
         pos_ += n;
         return s;
     }
+    // The next `n` bytes without copying them (valid while the range is).
+    std::string_view View(size_t n) {
+        if (!Need(n))
+            return {};
+        std::string_view v(reinterpret_cast<const char*>(p_ + pos_), n);
+        pos_ += n;
+        return v;
+    }
     void Skip(size_t n) {
         if (Need(n))
             pos_ += n;

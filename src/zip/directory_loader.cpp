@@ -125,9 +125,11 @@ bool FindEndCentral(TZipStream& stream, uint64_t fileSize, TEndCentral& end) {
     return true;
 }
 
-std::string ApplyZip64Extra(const std::string& extra, TZipHeaderInfo& record, bool markerUncomp,
-                            bool markerComp, bool markerOffset, bool markerDisk) {
-    std::string others;
+namespace {
+
+// Takes the Zip64 values; the other fields go to `others` when it is given.
+void ParseExtra(std::string_view extra, TZipHeaderInfo& record, bool markerUncomp, bool markerComp,
+                bool markerOffset, bool markerDisk, std::string* others) {
     ByteReader r(extra);
     bool zip64Seen = false;
     while (r.remaining() >= 4) {
@@ -135,7 +137,8 @@ std::string ApplyZip64Extra(const std::string& extra, TZipHeaderInfo& record, bo
         uint16_t id = r.U16();
         uint16_t len = r.U16();
         if (r.remaining() < len) {
-            others.append(extra, start, std::string::npos);  // keep an odd tail as it is
+            if (others != nullptr)
+                others->append(extra.substr(start));  // keep an odd tail as it is
             break;
         }
         if (id == kZip64ExtraId && !zip64Seen) {
@@ -149,12 +152,25 @@ std::string ApplyZip64Extra(const std::string& extra, TZipHeaderInfo& record, bo
                 record.SetRelativeOffset(z.U64());
             if (markerDisk && z.remaining() >= 4)
                 record.SetDiskNumberStart(z.U32());
-        } else if (id != kZip64ExtraId) {
-            others.append(extra, start, 4 + len);
+        } else if (id != kZip64ExtraId && others != nullptr) {
+            others->append(extra.substr(start, 4 + len));
         }
         r.Skip(len);
     }
+}
+
+}  // namespace
+
+std::string ApplyZip64Extra(std::string_view extra, TZipHeaderInfo& record, bool markerUncomp,
+                            bool markerComp, bool markerOffset, bool markerDisk) {
+    std::string others;
+    ParseExtra(extra, record, markerUncomp, markerComp, markerOffset, markerDisk, &others);
     return others;
+}
+
+void TakeZip64Extra(std::string_view extra, TZipHeaderInfo& record, bool markerUncomp,
+                    bool markerComp, bool markerOffset, bool markerDisk) {
+    ParseExtra(extra, record, markerUncomp, markerComp, markerOffset, markerDisk, nullptr);
 }
 
 namespace {
@@ -167,7 +183,8 @@ static_assert(kDirectoryWindow >= 2 * kMaxCentralRecord);
 
 // Parses one central record at `pos` of `block`; returns the position after it or 0 on failure.
 size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOffset,
-                          TOEMConvert convert, TZipHeaderInfo& rec, uint16_t& extraLength) {
+                          TOEMConvert convert, bool carryExtras, TZipHeaderInfo& rec,
+                          uint16_t& extraLength) {
     ByteReader r(block.data() + pos, block.size() - pos);
     if (r.U32() != kCentralSignature)
         return 0;
@@ -187,7 +204,7 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.ExternalAttributes = r.U32();
     uint32_t offset = r.U32();
     std::string name = r.Bytes(nameLength);
-    std::string extra = r.Bytes(extraLength);
+    std::string_view extra = r.View(extraLength);
     std::string comment = r.Bytes(commentLength);
     if (!r.ok())
         return 0;
@@ -199,8 +216,14 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.SetFullName(DecodeEntryName(name, rec.Flags, rec.VersionMadeBy, convert));
     rec.KeepStoredName(name);
     rec.CentralExtraLength = extraLength;
-    rec.CarriedCentralExtra = ApplyZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32,
-                                              offset == kMarker32, disk == kMarker16);
+    if (carryExtras) {
+        rec.CarriedCentralExtra =
+            ApplyZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32, offset == kMarker32,
+                            disk == kMarker16);
+    } else {
+        TakeZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32, offset == kMarker32,
+                       disk == kMarker16);
+    }
     rec.SetFileComment(comment);
     rec.CentralPosition = static_cast<int64_t>(blockOffset + pos);
     return pos + r.pos();
@@ -234,7 +257,7 @@ int64_t DirectoryShift(TZipStream& stream, const TEndCentral& end) {
 
 bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
                           TOEMConvert convert, TSortedZip& entries, const LoadProgress& progress,
-                          int64_t* shiftFound, const RecordLoaded& loaded) {
+                          int64_t* shiftFound, const RecordLoaded& loaded, bool carryExtras) {
     entries.Clear();
     if (shiftFound != nullptr)
         *shiftFound = 0;
@@ -284,11 +307,13 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         auto rec = std::make_shared<TZipHeaderInfo>();
         uint16_t extraLength = 0;
         const uint64_t windowOffset = start + windowStart;
-        size_t next = ParseCentralRecord(window, pos, windowOffset, convert, *rec, extraLength);
+        size_t next =
+            ParseCentralRecord(window, pos, windowOffset, convert, carryExtras, *rec, extraLength);
         if (next == 0 && previous && previousExtra > 0) {
             // The previous record may have claimed extra fields it did not have.
             size_t retry = pos - previousExtra;
-            next = ParseCentralRecord(window, retry, windowOffset, convert, *rec, extraLength);
+            next = ParseCentralRecord(window, retry, windowOffset, convert, carryExtras, *rec,
+                                      extraLength);
             if (next != 0) {
                 previous->CentralExtraLength = 0;
                 previous->CarriedCentralExtra.clear();
@@ -388,8 +413,8 @@ bool RebuildFromLocalHeaders(TZipStream& stream, uint64_t fileSize, uint64_t sta
                                          rec->VersionMadeBy, convert));
         rec->LocalExtraLength = extraLength;
         if (extraLength != 0) {
-            ApplyZip64Extra(nameExtra.substr(nameLength), *rec, uncomp == kMarker32,
-                            comp == kMarker32, false, false);
+            TakeZip64Extra(std::string_view(nameExtra).substr(nameLength), *rec,
+                           uncomp == kMarker32, comp == kMarker32, false, false);
         }
         const uint64_t dataStart = headerPos + kLocalHeaderSize + nameLength + extraLength;
         uint64_t next = dataStart;

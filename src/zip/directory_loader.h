@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "zip/end_central.h"
 #include "zip/sorted_zip.h"
@@ -26,12 +27,14 @@ bool FindEndCentral(TZipStream& stream, uint64_t fileSize, TEndCentral& end);
 // Reads end.TotalEntries central records into `entries` (archive order). They are read at
 // end.CentralOffset, or, when data was put before the archive, where the end records show the
 // directory really starts; every local header offset is then moved by the same distance, which
-// goes to `shift`. `loaded` sees each record as it is added. False when a record cannot be read
-// (after the one retry that assumes the previous record's extra fields were not really there).
+// goes to `shift`. `loaded` sees each record as it is added. Without `carryExtras` the records
+// leave out the extra fields an update would carry over (a directory only read, tested or
+// extracted has no use for them). False when a record cannot be read (after the one retry that
+// assumes the previous record's extra fields were not really there).
 bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentral& end,
                           TOEMConvert convert, TSortedZip& entries,
                           const LoadProgress& progress = nullptr, int64_t* shift = nullptr,
-                          const RecordLoaded& loaded = nullptr);
+                          const RecordLoaded& loaded = nullptr, bool carryExtras = true);
 
 // Rebuilds the directory by scanning for local headers from `startOffset`. Entries with a data
 // descriptor take CRC and sizes from it; where it cannot be found they are marked SizesUnknown.
@@ -45,7 +48,10 @@ bool RebuildFromLocalHeaders(TZipStream& stream, uint64_t fileSize, uint64_t sta
 // Parses the extra fields of a record: takes the Zip64 values for every classic field that holds
 // its all-ones marker (uncompressed, compressed, offset, disk, in that order) and returns the
 // other fields, unchanged and in order.
-std::string ApplyZip64Extra(const std::string& extra, TZipHeaderInfo& record, bool markerUncomp,
+std::string ApplyZip64Extra(std::string_view extra, TZipHeaderInfo& record, bool markerUncomp,
                             bool markerComp, bool markerOffset, bool markerDisk);
+// The same, leaving the other fields out.
+void TakeZip64Extra(std::string_view extra, TZipHeaderInfo& record, bool markerUncomp,
+                    bool markerComp, bool markerOffset, bool markerDisk);
 
 }  // namespace tarvelo::zip

@@ -43,7 +43,7 @@ std::string TSortedZip::IdentityKey(const std::string& fullName) {
 int TSortedZip::Compare(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     switch (mode) {
         case TZipSortMode::ByName:
-            return CompareText(a.FullName(), b.FullName());
+            return TNameIndex::CompareNames(a.Folder(), a.FileName(), b.Folder(), b.FileName());
         case TZipSortMode::ByFileName:
             return CompareText(a.FileName(), b.FileName());
         case TZipSortMode::ByDirectoryName:
@@ -92,14 +92,11 @@ const TZipHeaderPtr& TSortedZip::operator[](size_t index) const {
     return items_[index];
 }
 
-void TSortedZip::IndexName(const TZipHeaderPtr& record) const {
-    if (nameIndexed_)
-        byName_.emplace(IdentityKey(record->FullName()), record);
-}
-
 bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
-    if (mode_ == TZipSortMode::ByName)
-        return FindByName(record.FullName()) != nullptr;
+    if (mode_ == TZipSortMode::ByName) {
+        EnsureNameIndex();
+        return byName_.Find(record.Folder(), record.FileName()) != nullptr;
+    }
     EnsureSorted();
     auto it = std::lower_bound(items_.begin(), items_.end(), record,
                                [this](const TZipHeaderPtr& a, const TZipHeaderInfo& b) {
@@ -112,12 +109,12 @@ void TSortedZip::Add(TZipHeaderPtr record) {
     if (refuseDuplicates_ && mode_ == TZipSortMode::ByName) {
         // One look into the index both refuses a duplicate and indexes the new name.
         EnsureNameIndex();
-        if (!byName_.emplace(IdentityKey(record->FullName()), record).second)
+        if (byName_.Insert(record) != nullptr)
             throw EListError::Duplicate();
     } else if (refuseDuplicates_ && Contains(*record)) {
         throw EListError::Duplicate();
-    } else {
-        IndexName(record);
+    } else if (nameIndexed_) {
+        byName_.Insert(record);
     }
     // Records mostly arrive in order (offsets grow); appending keeps that case O(1), any other
     // arrival just marks the list for a stable sort on the next ordered access.
@@ -128,13 +125,14 @@ void TSortedZip::Add(TZipHeaderPtr record) {
 }
 
 void TSortedZip::Append(TZipHeaderPtr record) {
-    IndexName(record);
+    if (nameIndexed_)
+        byName_.Insert(record);
     items_.push_back(std::move(record));
 }
 
 void TSortedZip::Clear() {
     items_.clear();
-    byName_.clear();
+    byName_.Clear();
     nameIndexed_ = false;
     sorted_ = true;
 }
@@ -143,15 +141,19 @@ void TSortedZip::EnsureNameIndex() const {
     if (nameIndexed_)
         return;
     nameIndexed_ = true;
-    byName_.reserve(items_.size());
+    byName_.Reserve(items_.size());
     for (const TZipHeaderPtr& record : items_)
-        IndexName(record);
+        byName_.Insert(record);
 }
 
 TZipHeaderPtr TSortedZip::FindByName(const std::string& fullName) const {
+    return FindByName(fullName, {});
+}
+
+TZipHeaderPtr TSortedZip::FindByName(std::string_view folder, std::string_view name) const {
     EnsureNameIndex();
-    auto it = byName_.find(IdentityKey(fullName));
-    return it == byName_.end() ? nullptr : it->second;
+    const TZipHeaderPtr* found = byName_.Find(folder, name);
+    return found != nullptr ? *found : nullptr;
 }
 
 }  // namespace tarvelo::zip

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "zip/name_index.h"
 #include "zip/zip_header_info.h"
 #include "zip/zip_types.h"
 
@@ -48,22 +49,22 @@ class TSortedZip {
 
     // The record whose folder plus name is the same name as `fullName` (IdentityKey), or null.
     TZipHeaderPtr FindByName(const std::string& fullName) const;
+    // The same for a name given as folder and name.
+    TZipHeaderPtr FindByName(std::string_view folder, std::string_view name) const;
     // True when a record with the same key under the list's mode is present.
     bool Contains(const TZipHeaderInfo& record) const;
 
   private:
     void EnsureSorted() const;
-    void IndexName(const TZipHeaderPtr& record) const;
     void EnsureNameIndex() const;
 
     TZipSortMode mode_;
     bool refuseDuplicates_;
     mutable std::vector<TZipHeaderPtr> items_;
     mutable bool sorted_ = true;
-    // Identity key of the full name -> first record with it, so that name look-ups and the
-    // duplicate check stay fast with 100,000 entries. Built on the first look-up, then kept up to
-    // date.
-    mutable std::unordered_map<std::string, TZipHeaderPtr> byName_;
+    // The first record of each full name, so that name look-ups and the duplicate check stay
+    // fast with 100,000 entries. Built on the first look-up, then kept up to date.
+    mutable TNameIndex byName_;
     mutable bool nameIndexed_ = false;
 };
 

@@ -215,7 +215,8 @@ void TZipReader::LoadDirectoryNow(const RecordLoaded& loaded) {
         if (!RebuildFromLocalHeaders(s, size, start, OEMConvert, entries, end, progress)) {
             throw EBadZipFile();
         }
-    } else if (!ReadCentralDirectory(s, size, end, OEMConvert, entries, progress, &shift, loaded)) {
+    } else if (!ReadCentralDirectory(s, size, end, OEMConvert, entries, progress, &shift, loaded,
+                                     CarriesExtras())) {
         std::string comment = end.Comment();
         if (end.ThisDisk != 0 ||
             !RebuildFromLocalHeaders(s, size, 0, OEMConvert, entries, end, progress)) {

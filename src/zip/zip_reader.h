@@ -138,6 +138,9 @@ class TZipReader {
     void CloseArchive();
     TLFNFileStream& ArchiveStream() { return *archive_; }
 
+    // Whether loaded records keep the extra fields an update carries over: only a writer writes
+    // them again.
+    virtual bool CarriesExtras() const { return false; }
     // Loads without the current-file shortcut and without swallowing EIncompleteZip. `loaded`
     // sees each record read from the central directory.
     void LoadDirectoryNow(const RecordLoaded& loaded = nullptr);

@@ -98,6 +98,10 @@ class TZipWriter : public TZipReader {
     // Seeds the random source of encryption headers (tests compare encrypted output this way).
     void SeedRandom(uint32_t seed) { random_.seed(seed); }
 
+  protected:
+    // Entries kept by an update are written with the extra fields they had.
+    bool CarriesExtras() const override { return true; }
+
   private:
     // One file or folder entry chosen by file selection.
     struct Candidate {
@@ -156,7 +160,7 @@ class TZipWriter : public TZipReader {
     void WriteAllQueued(Run& run);
     // Whether an entry (written or queued) already has this name; waits for the queue when a
     // queued one might.
-    bool NameTaken(Run& run, const std::string& fullName);
+    bool NameTaken(Run& run, const TZipHeaderInfo& record);
     void AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate);
     void FireSkipping(TSkipReason reason, const std::string& name);
     void AfterBlockWritten();

@@ -41,7 +41,6 @@ void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
         SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(entry.source->File()));
         entry.archiveBitPending = false;
     }
-    run.queuedNames.insert(entry.nameKey);
     run.queue.push_back(std::move(entry));
     while (run.queue.size() > kMaxQueuedEntries ||
            (run.queue.size() > 1 && run.queuedBytes > kMaxQueuedBytes)) {
@@ -52,8 +51,7 @@ void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
 void TZipWriter::QueueKeep(Run& run, const TZipHeaderInfo& old) {
     PendingEntry entry;
     entry.keep = &old;
-    entry.nameKey = TSortedZip::NameKey(old.FullName());
-    run.queuedNames.insert(entry.nameKey);
+    entry.nameHash = TNameIndex::FoldedHash(old.Folder(), old.FileName());
     run.queue.push_back(std::move(entry));
     while (run.queue.size() > kMaxQueuedEntries)
         WriteOldest(run);
@@ -62,9 +60,6 @@ void TZipWriter::QueueKeep(Run& run, const TZipHeaderInfo& old) {
 void TZipWriter::WriteOldest(Run& run) {
     PendingEntry entry = std::move(run.queue.front());
     run.queue.pop_front();
-    auto name = run.queuedNames.find(entry.nameKey);
-    if (name != run.queuedNames.end())
-        run.queuedNames.erase(name);
     if (entry.job)
         run.queuedBytes -= std::min(run.queuedBytes, entry.sizeAtOpen);
     if (entry.keep != nullptr) {
@@ -79,10 +74,17 @@ void TZipWriter::WriteAllQueued(Run& run) {
         WriteOldest(run);
 }
 
-bool TZipWriter::NameTaken(Run& run, const std::string& fullName) {
-    if (run.queuedNames.count(TSortedZip::NameKey(fullName)) > 0)
-        WriteAllQueued(run);  // a queued entry may still be left out: wait and see
-    return run.nameList.FindByName(fullName) != nullptr;
+bool TZipWriter::NameTaken(Run& run, const TZipHeaderInfo& record) {
+    // A queued entry of the same name (or one that merely hashes alike) may still be left out:
+    // wait and see. The queue is short, so a scan of it is cheaper than an index.
+    const uint64_t hash = TNameIndex::FoldedHash(record.Folder(), record.FileName());
+    for (const PendingEntry& queued : run.queue) {
+        if (queued.nameHash == hash) {
+            WriteAllQueued(run);
+            break;
+        }
+    }
+    return run.nameList.FindByName(record.Folder(), record.FileName()) != nullptr;
 }
 
 void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {

@@ -4,8 +4,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "zip/compression_pipeline.h"
@@ -22,7 +20,7 @@ struct TZipWriter::PendingEntry {
     std::shared_ptr<TEntryJob> job;          // a file the workers produce
     TSourceToOpen toOpen;                    // a file the workers are to open (see PrepareStore)
     uint64_t sizeAtOpen = 0;
-    std::string nameKey;
+    uint64_t nameHash = 0;  // TNameIndex::FoldedHash of the stored name
     // The archive attribute is still to be read (by the worker, or before writing here).
     bool archiveBitPending = false;
 };
@@ -63,7 +61,6 @@ struct TZipWriter::Run {
 
     std::unique_ptr<TCompressionPipeline> pipeline;
     std::deque<PendingEntry> queue;
-    std::unordered_multiset<std::string> queuedNames;
     uint64_t queuedBytes = 0;
 };
 

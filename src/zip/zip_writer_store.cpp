@@ -237,7 +237,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         FireSkipping(reason, path);
         return false;
     };
-    if (NameTaken(run, rec->FullName()))
+    if (NameTaken(run, *rec))
         return dropped(TSkipReason::srNoOverwrite);
     if (OnStartZip) {
         bool skip = false;
@@ -245,7 +245,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         if (skip)
             return dropped(TSkipReason::srSkippedInStartZip);
         // The handler may have renamed the entry onto an existing one.
-        if (NameTaken(run, rec->FullName()))
+        if (NameTaken(run, *rec))
             return dropped(TSkipReason::srNoOverwrite);
     }
 
@@ -262,7 +262,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
     entry.archiveBitPending = source != nullptr;
     entry.source = std::move(source);
     entry.sizeAtOpen = sizeAtOpen;
-    entry.nameKey = TSortedZip::NameKey(rec->FullName());
+    entry.nameHash = TNameIndex::FoldedHash(rec->Folder(), rec->FileName());
     return true;
 }
 

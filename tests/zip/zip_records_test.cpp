@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "support/test_support.h"
+#include "util/ascii_case.h"
 #include "zip/byte_io.h"
 #include "zip/directory_loader.h"
 #include "zip/dos_time.h"
@@ -14,6 +15,7 @@
 #include "zip/zip_exceptions.h"
 #include "zip/zip_header_info.h"
 #include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;
@@ -235,6 +237,53 @@ TEST(ZipRecords, SortedListOrdersRefusesDuplicatesAndFindsNames) {
     }
 }
 
+TEST(ZipRecords, NameIndexKeepsEveryNameThroughGrowthAndMatchesJoinedNames) {
+    // Thousands of names force the table to grow many times; names that are prefixes of one
+    // another, share every byte but the split between folder and name, or differ in case only
+    // must each stay apart, and the first record of a name must stay the one found.
+    TSortedZip list(TZipSortMode::ByNone);
+    std::vector<TZipHeaderPtr> records;
+    std::vector<std::string> names;
+    for (int i = 0; i < 6000; ++i) {
+        std::string name = "d";
+        name += std::to_string(i % 37);
+        name += i % 5 == 0 ? "/Sub/file" : "/file";
+        name += std::to_string(i);
+        name += i % 3 == 0 ? "" : ".txt";
+        names.push_back(name);
+    }
+    for (const char* extra : {"ab/c", "a/bc", "abc", "A/BC", "d1/file1.txt/", "d1/"})
+        names.push_back(extra);
+    for (const std::string& name : names) {
+        auto r = std::make_shared<TZipHeaderInfo>();
+        r->SetFullName(name);
+        records.push_back(r);
+        list.Append(r);
+        if (records.size() == 10) {
+            ASSERT_NE(list.FindByName(names[3]), nullptr);  // indexes from here on as it grows
+        }
+    }
+    auto again = std::make_shared<TZipHeaderInfo>();
+    again->SetFullName(names[4321]);
+    list.Append(again);  // a second record of a name: the first stays the one found
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(list.FindByName(names[i]), records[i]) << names[i];
+        ASSERT_EQ(list.FindByName(records[i]->Folder(), records[i]->FileName()), records[i]);
+    }
+    for (const char* missing : {"", "ab", "a/b", "d1/file1", "D1/FILE1.TXT", "d1/file1.txt/x"})
+        EXPECT_EQ(list.FindByName(missing), nullptr) << missing;
+    // Name order compares folder and name as one text, ignoring ASCII case.
+    for (size_t i = 0; i + 1 < names.size(); i += 97) {
+        const auto& a = *records[i];
+        const auto& b = *records[names.size() - 1 - i];
+        const int joined = tarvelo::util::CompareTextAscii(a.FullName(), b.FullName());
+        const int split =
+            TNameIndex::CompareNames(a.Folder(), a.FileName(), b.Folder(), b.FileName());
+        EXPECT_EQ((joined > 0) - (joined < 0), (split > 0) - (split < 0)) << a.FullName();
+    }
+    EXPECT_EQ(TNameIndex::FoldedHash("A/", "BC"), TNameIndex::FoldedHash("a/b", "c"));
+}
+
 TEST(DosTime, RoundTripHasTwoSecondGrainAndClampsOldDates) {
     int64_t t = 1700000001;  // odd second
     EXPECT_EQ(DosDateTimeToUnix(UnixToDosDateTime(t)), t - 1);
@@ -254,20 +303,25 @@ TEST_F(DirectoryLoadTest, LoadsArchivesOfRealTools) {
     auto r = RunShell("cd " + ShellQuote(tmp / "src") + " && zip -q -r -z " + ShellQuote(zipPath) +
                       " . < " + ShellQuote(tmp / "comment.txt"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // A writer keeps the extra fields to write them again; a reader has no use for them.
+    TZipWriter writer;
     TZipReader reader;
-    reader.SetZipName(zipPath);
-    reader.LoadDirectory();
-    ASSERT_EQ(reader.EntryCount(), 3);  // a.txt, sub/, sub/b b.txt
-    EXPECT_EQ(reader.ArchiveComment(), "the comment");
-    bool sawB = false;
-    for (int i = 0; i < reader.EntryCount(); ++i) {
-        if (reader.EntryName(i) == "sub/b b.txt") {
-            sawB = true;
-            EXPECT_EQ(reader.Entry(i).UncompressedSize(), 5000u);
-            EXPECT_FALSE(reader.Entry(i).CarriedCentralExtra.empty());  // Info-ZIP's UT/ux
+    for (TZipReader* loader : {static_cast<TZipReader*>(&writer), &reader}) {
+        loader->SetZipName(zipPath);
+        loader->LoadDirectory();
+        ASSERT_EQ(loader->EntryCount(), 3);  // a.txt, sub/, sub/b b.txt
+        EXPECT_EQ(loader->ArchiveComment(), "the comment");
+        bool sawB = false;
+        for (int i = 0; i < loader->EntryCount(); ++i) {
+            if (loader->EntryName(i) == "sub/b b.txt") {
+                sawB = true;
+                EXPECT_EQ(loader->Entry(i).UncompressedSize(), 5000u);
+                // Info-ZIP's UT/ux
+                EXPECT_EQ(loader->Entry(i).CarriedCentralExtra.empty(), loader == &reader);
+            }
         }
+        EXPECT_TRUE(sawB);
     }
-    EXPECT_TRUE(sawB);
 }
 
 TEST_F(DirectoryLoadTest, EmptyFileNonZipAndDamagedDirectory) {

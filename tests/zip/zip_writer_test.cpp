@@ -232,7 +232,7 @@ TEST_F(ZipWriterTest, KeptEntriesFromForeignArchivesKeepExtraFieldsAndDropDescri
     w.FilesList = {"new.txt"};
     WriteFile(src() + "/new.txt", "new");
     ASSERT_EQ(w.Zip(), 1);
-    TZipReader reader;
+    TZipWriter reader;  // loads the extra fields a plain reader leaves out
     reader.SetZipName(archive);
     reader.LoadDirectory();
     ASSERT_EQ(reader.EntryCount(), 3);
