@@ -8,6 +8,7 @@
 #include "zip/byte_io.h"
 #include "zip/data_descriptor.h"
 #include "zip/dos_time.h"
+#include "zip/record_arena.h"
 #include "zip/zip_names.h"
 #include "zip/zip_stream.h"
 
@@ -274,6 +275,7 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
     // The count from the end record, unless the directory is too short to hold that many.
     entries.Reserve(
         static_cast<size_t>(std::min<uint64_t>(end.TotalEntries, total / kCentralHeaderSize)));
+    const TArenaAllocator<TZipHeaderInfo> records(std::make_shared<TRecordArena>());
     std::string window;
     uint64_t windowStart = 0;  // where the window begins, counted from `start`
     size_t pos = 0;            // the next record, in the window
@@ -304,7 +306,7 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
             progress();
         if (!fill())
             return false;
-        auto rec = std::make_shared<TZipHeaderInfo>();
+        auto rec = std::allocate_shared<TZipHeaderInfo>(records);
         uint16_t extraLength = 0;
         const uint64_t windowOffset = start + windowStart;
         size_t next =

@@ -130,6 +130,13 @@ void TSortedZip::Append(TZipHeaderPtr record) {
     items_.push_back(std::move(record));
 }
 
+void TSortedZip::Reserve(size_t count) {
+    items_.reserve(count);
+    // A list that refuses duplicate names indexes them from its first record on.
+    if (nameIndexed_ || (refuseDuplicates_ && mode_ == TZipSortMode::ByName))
+        byName_.Reserve(count);
+}
+
 void TSortedZip::Clear() {
     items_.clear();
     byName_.Clear();

@@ -44,7 +44,7 @@ class TSortedZip {
     // Appends without sorting or duplicate check (an archive's directory in its own order).
     void Append(TZipHeaderPtr record);
     // Room for `count` records, so that appending a whole directory does not move the list.
-    void Reserve(size_t count) { items_.reserve(count); }
+    void Reserve(size_t count);
     void Clear();
 
     // The record whose folder plus name is the same name as `fullName` (IdentityKey), or null.

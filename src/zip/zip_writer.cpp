@@ -199,6 +199,9 @@ void TZipWriter::WriteArchive(Run& run) {
     run.end.EntriesOnDisk = run.end.TotalEntries = 0;
     run.end.Modified = false;
 
+    // Room for every entry the archive may get, so that the lists do not grow step by step.
+    run.nameList.Reserve(directory_.size() + run.candidates.size());
+    run.dirList.Reserve(directory_.size() + run.candidates.size());
     if (!run.candidates.empty()) {
         run.pipeline = std::make_unique<TCompressionPipeline>(
             CompressionThreads > 0 ? CompressionThreads : TWorkerPool::DefaultThreads());

@@ -8,6 +8,7 @@
 
 #include "zip/compression_pipeline.h"
 #include "zip/file_filter.h"
+#include "zip/record_arena.h"
 #include "zip/zip_writer.h"
 
 namespace tarvelo::zip {
@@ -50,6 +51,8 @@ struct TZipWriter::Run {
     TSortedZip nameList{TZipSortMode::ByName, true};  // finds duplicate stored names
     TSortedZip dirList{TZipSortMode::ByNone};  // order of the local headers (names: nameList)
     TEndCentral end;
+    // Where the records of new and kept entries are made (they outlive the run in the directory).
+    TArenaAllocator<TZipHeaderInfo> records{std::make_shared<TRecordArena>()};
     int stored = 0;
     std::vector<std::string> disposeList;
     std::vector<std::string> resetArchiveBit;
