@@ -2,7 +2,6 @@
 #include "zip/name_index.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "util/ascii_case.h"
 #include "zip/zip_types.h"
@@ -46,8 +45,7 @@ bool SameName(const TZipHeaderInfo& record, std::string_view folder, std::string
     if (length != folder.size() + name.size())
         return false;
     if (kCaseSensitiveNames && f.size() == folder.size())
-        return std::memcmp(f.data(), folder.data(), f.size()) == 0 &&
-               std::memcmp(n.data(), name.data(), n.size()) == 0;
+        return std::string_view(f) == folder && std::string_view(n) == name;
     for (size_t i = 0; i < length; ++i) {
         if (IdentityByte(At(f, n, i)) != IdentityByte(At(folder, name, i)))
             return false;

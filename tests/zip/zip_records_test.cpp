@@ -324,6 +324,30 @@ TEST_F(DirectoryLoadTest, LoadsArchivesOfRealTools) {
     }
 }
 
+TEST_F(DirectoryLoadTest, RecordsOutliveTheReaderThatLoadedThem) {
+    // Records share the blocks of their load: one kept after the reader and every other record
+    // are gone must still be whole (the sanitizer build checks every byte read here).
+    WriteFile(tmp / "src/a.txt", "alpha");
+    WriteFile(tmp / "src/folder with a long name/b.txt", "beta");
+    std::string zipPath = tmp / "two.zip";
+    auto r =
+        RunShell("cd " + ShellQuote(tmp / "src") + " && zip -q -r " + ShellQuote(zipPath) + " .");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    TZipHeaderPtr kept;
+    {
+        TZipReader reader;
+        reader.SetZipName(zipPath);
+        reader.LoadDirectory();
+        for (const TZipHeaderPtr& record : reader.Directory().Items()) {
+            if (record->FileName() == "b.txt")
+                kept = record;
+        }
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->FullName(), "folder with a long name/b.txt");
+    EXPECT_EQ(kept->UncompressedSize(), 4u);
+}
+
 TEST_F(DirectoryLoadTest, EmptyFileNonZipAndDamagedDirectory) {
     WriteFile(tmp / "empty.zip", "");
     TZipReader reader;
