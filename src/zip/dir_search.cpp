@@ -1,6 +1,7 @@
 // The folder walk: listing levels depth first, mask matching, folders that cannot be read.
 #include "zip/dir_search.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -13,8 +14,10 @@ namespace tarvelo::zip {
 
 namespace {
 
-// Folders listed ahead at most at a time: a bound on the memory their items take.
-constexpr size_t kMaxListedAhead = 64;
+// Bounds on what is listed ahead of the walk: folders listed or being listed, and the items of
+// finished listings not yet taken (the memory they hold).
+constexpr size_t kMaxListedAhead = 4096;
+constexpr size_t kMaxHeldItems = 32768;
 
 std::string WithDelimiter(const std::string& folder) {
     if (!folder.empty() && folder.back() == kNativeDelimiter)
@@ -23,6 +26,11 @@ std::string WithDelimiter(const std::string& folder) {
 }
 
 }  // namespace
+
+TDirSearch::~TDirSearch() {
+    std::lock_guard<std::mutex> lock(ahead_->mutex);
+    ahead_->stopped = true;
+}
 
 void TDirSearch::WalkFolder(const std::string& folder, const std::string& mask, bool subfolders) {
     std::error_code ec;
@@ -36,36 +44,77 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& mask, 
 }
 
 bool TDirSearch::List(const std::string& folder, std::vector<platform::FileInfo>& items) {
-    auto found = listings_.find(folder);
-    if (found == listings_.end()) {
-        return platform::ListDirectory(folder, attributeMask_ | platform::faDirectory, items,
-                                       readArchiveBit_);
+    {
+        std::unique_lock<std::mutex> lock(ahead_->mutex);
+        auto found = ahead_->listings.find(folder);
+        if (found != ahead_->listings.end()) {
+            std::shared_ptr<Listing> listing = found->second;
+            ahead_->listings.erase(found);
+            ahead_->listed.wait(lock, [&] { return listing->done; });
+            items = std::move(listing->items);
+            ahead_->heldItems -= std::min(ahead_->heldItems, items.size());
+            return listing->ok;
+        }
     }
-    std::shared_ptr<Listing> listing = found->second;
-    listings_.erase(found);
-    std::unique_lock<std::mutex> lock(ahead_->mutex);
-    ahead_->listed.wait(lock, [&] { return listing->done; });
-    items = std::move(listing->items);
-    return listing->ok;
+    return platform::ListDirectory(folder, attributeMask_ | platform::faDirectory, items,
+                                   readArchiveBit_);
 }
 
-void TDirSearch::ListLater(const std::string& folder) {
-    if (pool_ == nullptr || listings_.size() >= kMaxListedAhead || listings_.count(folder) > 0)
-        return;
-    auto listing = std::make_shared<Listing>();
-    listings_.emplace(folder, listing);
-    pool_->Submit([ahead = ahead_, listing, folder, mask = attributeMask_ | platform::faDirectory,
-                   archiveBit = readArchiveBit_] {
-        std::vector<platform::FileInfo> items;
-        const bool ok = platform::ListDirectory(folder, mask, items, archiveBit);
-        {
-            std::lock_guard<std::mutex> lock(ahead->mutex);
-            listing->items = std::move(items);
-            listing->ok = ok;
-            listing->done = true;
+std::vector<TDirSearch::Planned> TDirSearch::Reserve(Ahead& ahead, std::vector<Planned> folders) {
+    std::vector<Planned> taken;
+    for (Planned& planned : folders) {
+        if (ahead.stopped || ahead.listings.size() >= kMaxListedAhead ||
+            ahead.heldItems >= kMaxHeldItems)
+            break;
+        auto listing = std::make_shared<Listing>();
+        if (ahead.listings.emplace(planned.folder, listing).second) {
+            planned.listing = std::move(listing);
+            taken.push_back(std::move(planned));
         }
-        ahead->listed.notify_all();
-    });
+    }
+    return taken;
+}
+
+void TDirSearch::Start(const std::shared_ptr<Ahead>& ahead, TWorkerPool* pool, uint32_t mask,
+                       bool archiveBit, std::vector<Planned> folders) {
+    for (Planned& planned : folders) {
+        pool->Submit([ahead, pool, mask, archiveBit, planned = std::move(planned)] {
+            std::vector<platform::FileInfo> items;
+            const bool ok = platform::ListDirectory(planned.folder, mask, items, archiveBit);
+            // The walk wants the subfolders next; those reached through a link are left to it
+            // (it does not enter a link back up the tree).
+            std::vector<Planned> next;
+            if (ok && planned.descend) {
+                const std::string prefix = WithDelimiter(planned.folder);
+                for (const auto& item : items) {
+                    if (item.IsDirectory() && !item.symlink && item.name != "." &&
+                        item.name != "..")
+                        next.push_back(Planned{prefix + item.name, true, nullptr});
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(ahead->mutex);
+                ahead->heldItems += items.size();
+                planned.listing->items = std::move(items);
+                planned.listing->ok = ok;
+                planned.listing->done = true;
+                next = Reserve(*ahead, std::move(next));
+            }
+            ahead->listed.notify_all();
+            Start(ahead, pool, mask, archiveBit, std::move(next));
+        });
+    }
+}
+
+void TDirSearch::ListLater(const std::vector<Planned>& folders) {
+    if (pool_ == nullptr || folders.empty())
+        return;
+    std::vector<Planned> taken;
+    {
+        std::lock_guard<std::mutex> lock(ahead_->mutex);
+        taken = Reserve(*ahead_, folders);
+    }
+    Start(ahead_, pool_, attributeMask_ | platform::faDirectory, readArchiveBit_, std::move(taken));
 }
 
 void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
@@ -78,10 +127,12 @@ void TDirSearch::WalkFolder(const std::string& folder, const std::string& real,
     }
     std::string prefix = WithDelimiter(folder);
     if (subfolders && pool_ != nullptr) {
+        std::vector<Planned> later;
         for (const auto& item : items) {
             if (item.IsDirectory() && item.name != "." && item.name != "..")
-                ListLater(prefix + item.name);
+                later.push_back(Planned{prefix + item.name, !item.symlink, nullptr});
         }
+        ListLater(later);
     }
     for (const auto& item : items) {
         if (item.name == "." || item.name == "..")

@@ -39,10 +39,12 @@ class TDirSearch {
     // call per file; without it faArchive always reads as set.
     void ReadArchiveBit(bool read) { readArchiveBit_ = read; }
 
-    // Lists the subfolders of each folder on `pool` while this thread goes through the folder's
-    // items, so that listing (a system call per item) and the visitor's work overlap. What the
-    // visitor sees, and in which order, stays the same.
+    // Lists folders ahead on `pool` while this thread goes through the items of the current one,
+    // so that listing (a system call per item) and the visitor's work overlap: the subfolders of
+    // each folder listed, and theirs in turn as the listers get to them, within a bound. What
+    // the visitor sees, and in which order, stays the same.
     void ListAheadOn(TWorkerPool* pool) { pool_ = pool; }
+    ~TDirSearch();
 
   private:
     struct Listing {
@@ -50,13 +52,29 @@ class TDirSearch {
         bool ok = false;
         bool done = false;
     };
-    // What the workers share with the walk; it outlives the walk while their tasks run.
+    // What the listers share with the walk; it outlives the walk while their tasks run.
     struct Ahead {
         std::mutex mutex;
         std::condition_variable listed;
+        std::map<std::string, std::shared_ptr<Listing>> listings;  // folders listed ahead
+        size_t heldItems = 0;  // items of finished listings not yet taken by the walk
+        bool stopped = false;  // the walk is over: list nothing more
+    };
+    // A folder to list ahead; `descend`: its subfolders are listed ahead in turn (not for one
+    // reached through a link).
+    struct Planned {
+        std::string folder;
+        bool descend = true;
+        std::shared_ptr<Listing> listing;
     };
     bool List(const std::string& folder, std::vector<platform::FileInfo>& items);
-    void ListLater(const std::string& folder);
+    void ListLater(const std::vector<Planned>& folders);
+    // The folders of `folders` there is room for ahead, each given its place among the listings
+    // (the caller holds the lock).
+    static std::vector<Planned> Reserve(Ahead& ahead, std::vector<Planned> folders);
+    // Sets the listers on folders given their place by Reserve.
+    static void Start(const std::shared_ptr<Ahead>& ahead, TWorkerPool* pool, uint32_t mask,
+                      bool archiveBit, std::vector<Planned> folders);
     void WalkFolder(const std::string& folder, const std::string& mask, bool subfolders);
     void WalkFolder(const std::string& folder, const std::string& real, const std::string& mask,
                     bool subfolders);
@@ -68,7 +86,6 @@ class TDirSearch {
     std::set<std::string> active_;  // resolved folders on the current walk path
     TWorkerPool* pool_ = nullptr;
     std::shared_ptr<Ahead> ahead_ = std::make_shared<Ahead>();
-    std::map<std::string, std::shared_ptr<Listing>> listings_;  // folders being listed ahead
 };
 
 }  // namespace tarvelo::zip
