@@ -204,7 +204,7 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.InternalAttributes = r.U16();
     rec.ExternalAttributes = r.U32();
     uint32_t offset = r.U32();
-    std::string name = r.Bytes(nameLength);
+    std::string_view name = r.View(nameLength);
     std::string_view extra = r.View(extraLength);
     std::string comment = r.Bytes(commentLength);
     if (!r.ok())
@@ -214,7 +214,11 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.SetRelativeOffset(offset);
     rec.SetDiskNumberStart(disk);
     rec.OEMConvert = convert;
-    rec.SetFullName(DecodeEntryName(name, rec.Flags, rec.VersionMadeBy, convert));
+    if (DecodesToItself(name, rec.Flags, rec.VersionMadeBy, convert)) {
+        rec.SetFullName(name);
+    } else {
+        rec.SetFullName(DecodeEntryName(name, rec.Flags, rec.VersionMadeBy, convert));
+    }
     rec.KeepStoredName(name);
     rec.CentralExtraLength = extraLength;
     if (carryExtras) {

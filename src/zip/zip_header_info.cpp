@@ -7,18 +7,18 @@
 
 namespace tarvelo::zip {
 
-void TZipHeaderInfo::SetFullName(const std::string& fullName) {
+void TZipHeaderInfo::SetFullName(std::string_view fullName) {
     size_t cut = fullName.rfind(kNativeDelimiter);
-    if (cut == std::string::npos) {
+    if (cut == std::string_view::npos) {
         folder_.clear();
-        fileName_ = fullName;
+        fileName_.assign(fullName);
     } else {
-        folder_ = fullName.substr(0, cut + 1);
-        fileName_ = fullName.substr(cut + 1);
+        folder_.assign(fullName.substr(0, cut + 1));
+        fileName_.assign(fullName.substr(cut + 1));
     }
 }
 
-void TZipHeaderInfo::KeepStoredName(const std::string& bytes) {
+void TZipHeaderInfo::KeepStoredName(std::string_view bytes) {
     bool keep = true;
     if constexpr (kNativeDelimiter == '/') {
         const bool sameBytes = bytes.size() == folder_.size() + fileName_.size() &&
@@ -31,7 +31,7 @@ void TZipHeaderInfo::KeepStoredName(const std::string& bytes) {
         return;
     Rare next = rare_ ? *rare_ : Rare();
     next.hasStored = keep;
-    next.storedBytes = keep ? bytes : std::string();
+    next.storedBytes = keep ? std::string(bytes) : std::string();
     next.storedFor = keep ? FullName() : std::string();
     ReplaceRare(std::move(next));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zip/zip_types.h"
 
@@ -83,7 +84,7 @@ class TZipHeaderInfo {
     void SetFileName(const std::string& name) { fileName_ = name; }
     void SetFolder(const std::string& folder) { folder_ = folder; }
     // Splits a full name at its last delimiter into folder and file name.
-    void SetFullName(const std::string& fullName);
+    void SetFullName(std::string_view fullName);
     std::string FullName() const { return folder_ + fileName_; }
     uint16_t FileNameLength() const {
         return static_cast<uint16_t>(folder_.size() + fileName_.size());
@@ -94,7 +95,7 @@ class TZipHeaderInfo {
     // Remembers the name's bytes as read from an archive. While the name stays the one they
     // decoded to, the encoders write these bytes again and leave flag bit 11 as it was, so an
     // entry carried over by an update keeps its original name encoding.
-    void KeepStoredName(const std::string& bytes);
+    void KeepStoredName(std::string_view bytes);
     // The bytes the headers store for the name; adjusts bit 11 of `flags` for a new name.
     std::string EncodedName(uint16_t& flags) const;
 

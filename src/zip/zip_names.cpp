@@ -7,12 +7,12 @@
 
 namespace tarvelo::zip {
 
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool IsValidUtf8(const std::string& text) {
+bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t i = 0;
@@ -60,16 +60,29 @@ std::string EncodeEntryName(const std::string& name, uint16_t& flags) {
     return stored;
 }
 
-std::string DecodeEntryName(const std::string& stored, uint16_t flags, uint16_t versionMadeBy,
+namespace {
+
+// Stored bytes that are CP437 to be converted to UTF-8.
+bool IsOemName(std::string_view stored, uint16_t flags, uint16_t versionMadeBy,
+               TOEMConvert convert) {
+    return (flags & kFlagUtf8) == 0 && !IsAscii(stored) && (versionMadeBy >> 8) == 0 &&
+           convert != TOEMConvert::oemNever;
+}
+
+}  // namespace
+
+bool DecodesToItself(std::string_view stored, uint16_t flags, uint16_t versionMadeBy,
+                     TOEMConvert convert) {
+    if (kNativeDelimiter != '/' && stored.find('/') != std::string_view::npos)
+        return false;
+    return !IsOemName(stored, flags, versionMadeBy, convert);
+}
+
+std::string DecodeEntryName(std::string_view stored, uint16_t flags, uint16_t versionMadeBy,
                             TOEMConvert convert) {
-    std::string name;
-    if ((flags & kFlagUtf8) != 0 || IsAscii(stored)) {
-        name = stored;
-    } else if ((versionMadeBy >> 8) == 0 && convert != TOEMConvert::oemNever) {
-        name = platform::Cp437ToUtf8(stored);
-    } else {
-        name = stored;
-    }
+    std::string name = IsOemName(stored, flags, versionMadeBy, convert)
+                           ? platform::Cp437ToUtf8(std::string(stored))
+                           : std::string(stored);
     if constexpr (kNativeDelimiter != '/') {
         std::replace(name.begin(), name.end(), '/', kNativeDelimiter);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zip/zip_types.h"
 
@@ -17,13 +18,17 @@ std::string EncodeEntryName(const std::string& name, uint16_t& flags);
 // The in-memory name of stored bytes: bit 11 means UTF-8; a name made on host 0 (MS-DOS) without
 // bit 11 is CP437 and converted to UTF-8 unless `convert` is oemNever; other hosts are taken as
 // they are. "/" becomes the native delimiter.
-std::string DecodeEntryName(const std::string& stored, uint16_t flags, uint16_t versionMadeBy,
+std::string DecodeEntryName(std::string_view stored, uint16_t flags, uint16_t versionMadeBy,
                             TOEMConvert convert);
+// True when DecodeEntryName gives the stored bytes unchanged (the common case, which then needs
+// no copy of them).
+bool DecodesToItself(std::string_view stored, uint16_t flags, uint16_t versionMadeBy,
+                     TOEMConvert convert);
 
 // True when every byte is 7-bit ASCII.
-bool IsAscii(const std::string& text);
+bool IsAscii(std::string_view text);
 
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(const std::string& text);
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace tarvelo::zip
