@@ -49,6 +49,9 @@ warm() { tar -cf - -C "$1" . | cat >/dev/null; }
 # One measurement: kind (write/test), tool, corpus. Prints "wall peakKiB size".
 measure() {
   local kind=$1 tool=$2 c=$3 dir=$CORPUS/$3 archive w peak size=0
+  # What earlier steps left to write back (zip does not sync its archive) must not be done by
+  # the kernel while this one is timed.
+  sync
   if [[ $kind == write ]]; then
     archive=$OUT/$c-$tool.zip
     rm -f "$archive"
