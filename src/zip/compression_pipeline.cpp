@@ -16,8 +16,6 @@ namespace {
 // Spare buffers kept for reuse (fresh memory is slow to touch on the machines we run on).
 constexpr size_t kMaxSpareBuffers = 64;
 constexpr size_t kMaxSpareBytes = 6u << 20;
-// The smallest read of a whole entry: above the source stream's buffer size.
-constexpr size_t kMinimumRead = 16u << 10;
 // A batch of small entries for one worker: enough to make a wake-up worth it, small enough to
 // keep both workers busy on the writer's queue of 64 entries.
 constexpr size_t kBatchEntries = 16;
@@ -146,11 +144,11 @@ void TCompressionPipeline::RunEntry(TEntryJob& job) {
         job.tooLarge = true;  // grew since it was listed: the writer streams it
         return;
     }
-    // One byte more than expected shows whether the file grew since it was opened; the room
-    // is at least a stream buffer's worth, so the file is read straight into it.
+    // One byte more than expected shows whether the file grew since it was opened. No more
+    // room than that: with many small files queued, every byte of it is memory held.
     const size_t expected = static_cast<size_t>(std::min<uint64_t>(job.sizeAtOpen, job.limit));
     TByteBuffer& in = job.input;
-    in.Resize(std::max(expected + 1, kMinimumRead));
+    in.Resize(expected + 1);
     size_t have = 0;
     for (;;) {
         const size_t asked = in.size() - have;

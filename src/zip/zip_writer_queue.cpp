@@ -12,8 +12,8 @@ namespace {
 
 // How far announcing may run ahead of writing: enough entries to keep the workers busy on tiny
 // files, and a bound on the bytes held in memory for them.
-constexpr size_t kMaxQueuedEntries = 64;
-constexpr uint64_t kMaxQueuedBytes = uint64_t{8} << 20;
+constexpr size_t kMaxQueuedEntries = 256;
+constexpr uint64_t kMaxQueuedBytes = uint64_t{4} << 20;
 
 uint32_t Low32(uint64_t v) {
     return static_cast<uint32_t>(v);
