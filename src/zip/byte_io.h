@@ -65,13 +65,7 @@ class ByteReader {
         uint64_t hi = U32();
         return lo | (hi << 32);
     }
-    std::string Bytes(size_t n) {
-        if (!Need(n))
-            return {};
-        std::string s(reinterpret_cast<const char*>(p_ + pos_), n);
-        pos_ += n;
-        return s;
-    }
+    std::string Bytes(size_t n) { return std::string(View(n)); }
     // The next `n` bytes without copying them (valid while the range is).
     std::string_view View(size_t n) {
         if (!Need(n))
