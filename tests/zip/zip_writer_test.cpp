@@ -242,6 +242,10 @@ TEST_F(ZipWriterTest, KeptEntriesFromForeignArchivesKeepExtraFieldsAndDropDescri
     EXPECT_EQ(reader.Entry(1).Flags & kFlagDataDescriptor, 0);
     auto t = RunShell("unzip -t -qq " + ShellQuote(archive));
     EXPECT_EQ(t.exitCode, 0) << t.output;
+    // What another tool sees of the kept entry: its central extra fields are still there.
+    auto info = RunShell("unzip -Z -v " + ShellQuote(archive) + " b.txt");
+    EXPECT_NE(info.output.find("The central-directory extra field contains"), std::string::npos)
+        << info.output;
     auto seven = RunShell(SevenZipProgram() + " t -bd " + ShellQuote(archive));
     EXPECT_EQ(seven.exitCode, 0) << seven.output;
 }
