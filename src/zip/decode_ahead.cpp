@@ -1,16 +1,16 @@
 // Decoding ahead on the workers: positioned reads of the local header and the packed bytes, then
-// libdeflate over the whole entry at once, or zlib piece by piece for a larger one.
+// libdeflate over the whole entry at once, or ISA-L piece by piece for a larger one.
 #include "zip/decode_ahead.h"
 
 #include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "zip/byte_io.h"
+#include "zip/stream_inflater.h"
 #include "zip/worker_pool.h"
 #include "zip/zip_types.h"
 
@@ -44,13 +44,8 @@ struct WorkerState {
     TByteBuffer span;     // a group's stretch of the archive
     TByteBuffer packed;   // one entry's packed bytes when they are not in the span
     TByteBuffer scratch;  // output that nobody keeps
-    z_stream stream{};    // for entries decoded piece by piece
-    bool streamReady = false;
-    ~WorkerState() {
-        libdeflate_free_decompressor(inflater);
-        if (streamReady)
-            inflateEnd(&stream);
-    }
+    std::unique_ptr<TStreamInflater> stream;  // for entries decoded piece by piece
+    ~WorkerState() { libdeflate_free_decompressor(inflater); }
 };
 
 WorkerState& ThisWorker() {
@@ -273,14 +268,10 @@ void TDecodeAhead::RunStreamed(TDecodeJob& job) {
         return;
     const bool stored = entry.CompressionMethod == kMethodStored;
     if (!stored) {
-        if (!w.streamReady) {
-            w.stream = z_stream{};
-            if (inflateInit2(&w.stream, -15) != Z_OK)
-                return;
-            w.streamReady = true;
-        } else if (inflateReset(&w.stream) != Z_OK) {
-            return;
-        }
+        if (!w.stream)
+            w.stream = std::make_unique<TStreamInflater>();
+        w.stream->Reset();
+        w.stream->SetInput(w.packed.data(), 0);
     }
     w.packed.Resize(kStreamPiece);
     w.scratch.Resize(kStreamPiece);
@@ -297,8 +288,6 @@ void TDecodeAhead::RunStreamed(TDecodeJob& job) {
         left -= n;
         return n;
     };
-    z_stream& z = w.stream;
-    z.avail_in = 0;
     for (;;) {
         if (abandon_)
             return;
@@ -312,26 +301,26 @@ void TDecodeAhead::RunStreamed(TDecodeJob& job) {
             produced += n;
             continue;
         }
-        if (z.avail_in == 0 && left > 0) {
+        TStreamInflater& inflater = *w.stream;
+        if (inflater.InputLeft() == 0 && left > 0) {
             const size_t n = readPiece();
             if (n == 0)
                 return;
-            z.next_in = w.packed.data();
-            z.avail_in = static_cast<uInt>(n);
+            inflater.SetInput(w.packed.data(), n);
         }
-        z.next_out = w.scratch.data();
-        z.avail_out = static_cast<uInt>(kStreamPiece);
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        const size_t got = kStreamPiece - z.avail_out;
+        size_t got = 0;
+        const TStreamInflater::Status status = inflater.Decode(w.scratch.data(), kStreamPiece, got);
         if (got > 0)
             crc = static_cast<uint32_t>(libdeflate_crc32(crc, w.scratch.data(), got));
         produced += got;
         if (produced > entry.UncompressedSize())
             return;
-        if (rc == Z_STREAM_END)
+        if (status == TStreamInflater::Status::End)
             break;
-        if (rc != Z_OK)
-            return;  // damaged, or the packed bytes ran out (Z_BUF_ERROR)
+        if (status == TStreamInflater::Status::Error)
+            return;  // damaged
+        if (inflater.InputLeft() == 0 && left == 0 && got < kStreamPiece)
+            return;  // the packed bytes ran out inside the stream
     }
     if (produced != entry.UncompressedSize())
         return;

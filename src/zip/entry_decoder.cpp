@@ -3,13 +3,13 @@
 #include "zip/entry_decoder.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 
 #include "zip/decode_implode.h"
 #include "zip/decode_reduce.h"
 #include "zip/decode_shrink.h"
+#include "zip/stream_inflater.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_stream.h"
 
@@ -17,7 +17,7 @@ namespace tarvelo::zip {
 
 namespace {
 constexpr size_t kBlock = 32768;
-// Output in larger pieces: zlib copies the last 32 KiB of every call into its window.
+// Output in larger pieces: fewer calls, and the sink's per-block work is spread thinner.
 constexpr size_t kOutputBlock = 256u << 10;
 }  // namespace
 
@@ -48,17 +48,8 @@ class TEntryDecoder::Source : public ByteSource {
     const BlockDecrypter& decrypt_;
 };
 
-struct TEntryDecoder::Inflater {
-    z_stream stream{};
-    bool ready = false;
-    ~Inflater() {
-        if (ready)
-            inflateEnd(&stream);
-    }
-};
-
 TEntryDecoder::TEntryDecoder()
-    : inflater_(std::make_unique<Inflater>()), input_(kBlock), output_(kOutputBlock) {}
+    : inflater_(std::make_unique<TStreamInflater>()), input_(kBlock), output_(kOutputBlock) {}
 
 TEntryDecoder::~TEntryDecoder() = default;
 
@@ -120,34 +111,25 @@ void TEntryDecoder::CopyStored(Source& source, const ByteSink& emit) {
 }
 
 void TEntryDecoder::Inflate(Source& source, const ByteSink& emit) {
-    z_stream& z = inflater_->stream;
-    if (!inflater_->ready) {
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            throw EZCompressionError();
-        inflater_->ready = true;
-    } else if (inflateReset(&z) != Z_OK) {
-        throw EZCompressionError();
-    }
-    z.next_in = input_.data();
-    z.avail_in = 0;
+    TStreamInflater& inflater = *inflater_;
+    inflater.Reset();
+    inflater.SetInput(input_.data(), 0);
     for (;;) {
-        if (z.avail_in == 0) {
-            z.next_in = input_.data();
-            z.avail_in = static_cast<uInt>(source.Read(input_.data(), input_.size()));
-        }
-        z.next_out = output_.data();
-        z.avail_out = static_cast<uInt>(output_.size());
-        int status = inflate(&z, Z_NO_FLUSH);
-        size_t produced = output_.size() - z.avail_out;
+        if (inflater.InputLeft() == 0)
+            inflater.SetInput(input_.data(), source.Read(input_.data(), input_.size()));
+        size_t produced = 0;
+        const TStreamInflater::Status status =
+            inflater.Decode(output_.data(), output_.size(), produced);
         if (produced > 0)
             emit(output_.data(), produced);
-        if (status == Z_STREAM_END)
+        if (status == TStreamInflater::Status::End)
             return;
-        if (status == Z_BUF_ERROR && z.avail_in == 0 && source.remaining() == 0) {
-            return;  // the packed data ended inside the stream: the entry comes out short
-        }
-        if (status != Z_OK && status != Z_BUF_ERROR)
+        if (status == TStreamInflater::Status::Error)
             throw EZCompressionError();
+        // Everything read and decoded, and room left over: the packed data ended inside the
+        // stream, so the entry comes out short.
+        if (inflater.InputLeft() == 0 && source.remaining() == 0 && produced < output_.size())
+            return;
     }
 }
 

@@ -12,6 +12,7 @@
 namespace tarvelo::zip {
 
 class TZipStream;
+class TStreamInflater;
 
 // Decrypts one block of packed bytes in place.
 using BlockDecrypter = std::function<void(uint8_t* data, size_t size)>;
@@ -45,8 +46,7 @@ class TEntryDecoder {
     void Inflate(Source& source, const ByteSink& emit);
     void CopyStored(Source& source, const ByteSink& emit);
 
-    struct Inflater;
-    std::unique_ptr<Inflater> inflater_;  // reused across entries (inflateReset)
+    std::unique_ptr<TStreamInflater> inflater_;  // reused across entries
     std::vector<uint8_t> input_;
     std::vector<uint8_t> output_;
 };

@@ -362,6 +362,65 @@ TEST_F(DamagedArchive, TruncationFailsThatEntryAndNeverHangs) {
     }
 }
 
+// An entry too long to decode in one buffer is inflated piece by piece (on a worker, or on the
+// caller's thread with one thread): intact it passes, and damaged or cut short it fails alone.
+TEST_F(DamagedArchive, LongEntryInflatedPieceByPiece) {
+    const std::string path = tmp / "long.zip";
+    WriteFile(tmp / "make.py", R"(
+import sys, zipfile
+data = b"".join(b"%d %x %s\n" % (i, (i * 2654435761) % 2**32, b"abc" * (i % 17))
+                for i in range(200000))
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("small.txt", b"small " * 100)
+    z.writestr("long.txt", data)
+    info = z.getinfo("long.txt")
+    print(len(data), info.compress_size, info.header_offset + 30 + len(info.filename))
+)");
+    auto made = test::RunShell(test::SystemPython() + " " + test::ShellQuote(tmp / "make.py") +
+                               " " + test::ShellQuote(path));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    size_t size = 0, packed = 0, dataStart = 0;
+    std::istringstream(made.output) >> size >> packed >> dataStart;
+    ASSERT_GT(size, size_t{6} << 20);  // beyond what is decoded as one buffer
+    const std::string intact = ReadFile(path);
+    std::string flipped = intact;
+    for (size_t at : {packed / 3, packed / 2, packed * 3 / 4})
+        flipped[dataStart + at] ^= 0x5a;
+    // The directory claims half the packed bytes: the stream runs out before its end.
+    std::string cut = intact;
+    size_t central = cut.find(std::string("PK\x01\x02", 4));
+    central = cut.find(std::string("PK\x01\x02", 4), central + 4);
+    ASSERT_NE(central, std::string::npos);
+    for (int i = 0; i < 4; ++i)
+        cut[central + 20 + i] = static_cast<char>((packed / 2) >> (8 * i));
+
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        bool passes;
+    };
+    for (const Case& c :
+         {Case{"intact", intact, true}, Case{"flipped", flipped, false}, Case{"cut", cut, false}}) {
+        for (int threads : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+            WriteFile(path, c.bytes);
+            TZipReader reader;
+            reader.CompressionThreads = threads;
+            reader.SetZipName(path);
+            EntryOutcomes outcomes;
+            outcomes.Attach(reader);
+            EXPECT_EQ(reader.TestArchive(), c.passes);
+            const std::map<int, std::string> all = outcomes.All(reader);
+            ASSERT_EQ(all.size(), 2u);
+            EXPECT_EQ(all.at(0), "ok");
+            if (c.passes)
+                EXPECT_EQ(all.at(1), "ok");
+            else
+                EXPECT_NE(all.at(1), "ok");
+        }
+    }
+}
+
 TEST_F(DamagedArchive, DamagedCentralHeaderNeverTestsOk) {
     const std::string good = ReadFile(MakeArchive());
     const size_t first = good.find(std::string("PK\x01\x02", 4));
