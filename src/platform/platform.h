@@ -158,6 +158,10 @@ bool CopyFileContents(const std::string& from, const std::string& to);
 // Flushes a file's data to disk.
 bool SyncFile(const std::string& path);
 
+// Makes the entries of a folder durable: after a rename into it, the new name survives a crash
+// or power cut (not only the file's data). False when the folder cannot be opened or synced.
+bool SyncFolder(const std::string& folder);
+
 // True when both paths are on the same file system (so a rename between them is atomic).
 bool SameFileSystem(const std::string& a, const std::string& b);
 

@@ -390,6 +390,8 @@ bool KeyValueStore::Save(const std::string& path) {
     if (!platform::RenameReplace(temp, path)) {
         return fail(SystemError(errno));
     }
+    // The new file is in place; syncing its folder keeps it there through a power cut.
+    platform::SyncFolder(folder);
     return true;
 }
 

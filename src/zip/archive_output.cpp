@@ -109,6 +109,7 @@ void TArchiveOutput::Commit() {
         if (platform::RenameReplace(tempName_, archive_)) {
             platform::UntrackTempFile(tempName_);
             tempName_.clear();
+            SyncNewName();
             return;
         }
     }
@@ -125,7 +126,15 @@ void TArchiveOutput::Commit() {
     }
     platform::UntrackTempFile(besideName_);
     besideName_.clear();
+    SyncNewName();
     RemoveQuietly(tempName_);
+}
+
+void TArchiveOutput::SyncNewName() const {
+    // The data was synced before the rename; this makes the rename itself durable, before the
+    // run goes on to steps that count on the archive (deleting sources, marking files as backed
+    // up). The archive is in place either way, so a folder that cannot be synced changes nothing.
+    platform::SyncFolder(FolderOf(archive_));
 }
 
 void TArchiveOutput::Abort() noexcept {

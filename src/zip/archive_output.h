@@ -34,6 +34,8 @@ class TArchiveOutput {
     void Abort() noexcept;
 
   private:
+    void SyncNewName() const;
+
     std::string archive_;
     std::string tempName_;
     std::string besideName_;

@@ -205,6 +205,12 @@ bool SyncFile(const std::string& path) {
     return fd.get() >= 0 && fsync(fd.get()) == 0;
 }
 
+bool SyncFolder(const std::string& folder) {
+    FdGuard fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems cannot sync a folder at all; there is nothing more to do on those.
+    return fd.get() >= 0 && (fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS);
+}
+
 namespace {
 
 // The process umask, read from /proc so that no other thread sees it changed for a moment.
