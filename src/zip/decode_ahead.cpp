@@ -37,6 +37,7 @@ constexpr uint16_t kFlagStrongEncryption = 0x0040;
 // decoded by the caller, whose reading runs ahead on a worker, which suits one huge entry.
 constexpr uint64_t kStreamedLimit = uint64_t{64} << 20;
 constexpr size_t kStreamPiece = 256u << 10;
+constexpr size_t kOutputSlack = 512;
 
 // Per worker: the decompressor and the buffers, reused across entries.
 struct WorkerState {
@@ -234,12 +235,14 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
         }
     } else {
         TByteBuffer& buffer = job.keepOutput ? job.output : w.scratch;
-        buffer.Resize(size);
+        // Room beyond the recorded size lets the decoder stay in its fast loop to the end.
+        buffer.Resize(size + kOutputSlack);
         size_t produced = 0;
-        libdeflate_result rc = libdeflate_deflate_decompress(w.inflater, packed, packedSize,
-                                                             buffer.data(), size, &produced);
+        libdeflate_result rc = libdeflate_deflate_decompress(
+            w.inflater, packed, packedSize, buffer.data(), size + kOutputSlack, &produced);
         if (rc != LIBDEFLATE_SUCCESS || produced != size)
             return;
+        buffer.Resize(size);
         out = buffer.data();
     }
     job.crc = size == 0 ? 0 : libdeflate_crc32(0, out, size);
