@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kMaxSpareBuffers = 64;
 constexpr size_t kMaxSpareBytes = 6u << 20;
 // A batch of small entries for one worker: enough to make a wake-up worth it, small enough to
-// keep both workers busy on the writer's queue of 64 entries.
+// keep both workers busy on the writer's queue of entries.
 constexpr size_t kBatchEntries = 16;
 constexpr uint64_t kBatchBytes = 256u << 10;
 

@@ -274,7 +274,6 @@ void TDecodeAhead::RunStreamed(TDecodeJob& job) {
         if (!w.stream)
             w.stream = std::make_unique<TStreamInflater>();
         w.stream->Reset();
-        w.stream->SetInput(w.packed.data(), 0);
     }
     w.packed.Resize(kStreamPiece);
     w.scratch.Resize(kStreamPiece);

@@ -113,7 +113,6 @@ void TEntryDecoder::CopyStored(Source& source, const ByteSink& emit) {
 void TEntryDecoder::Inflate(Source& source, const ByteSink& emit) {
     TStreamInflater& inflater = *inflater_;
     inflater.Reset();
-    inflater.SetInput(input_.data(), 0);
     for (;;) {
         if (inflater.InputLeft() == 0)
             inflater.SetInput(input_.data(), source.Read(input_.data(), input_.size()));

@@ -18,6 +18,8 @@ TStreamInflater::~TStreamInflater() = default;
 void TStreamInflater::Reset() {
     isal_inflate_reset(state_.get());
     state_->crc_flag = ISAL_DEFLATE;
+    state_->next_in = nullptr;
+    state_->avail_in = 0;
 }
 
 void TStreamInflater::SetInput(const uint8_t* data, size_t size) {

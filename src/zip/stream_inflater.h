@@ -23,7 +23,7 @@ class TStreamInflater {
     TStreamInflater(const TStreamInflater&) = delete;
     TStreamInflater& operator=(const TStreamInflater&) = delete;
 
-    // Starts a new stream (the state is reused, nothing is allocated).
+    // Starts a new stream with no input yet (the state is reused, nothing is allocated).
     void Reset();
     // The next piece of packed bytes; the previous one must be used up (InputLeft() == 0).
     void SetInput(const uint8_t* data, size_t size);

@@ -370,6 +370,7 @@ TEST_F(DamagedArchive, LongEntryInflatedPieceByPiece) {
 import sys, zipfile
 data = b"".join(b"%d %x %s\n" % (i, (i * 2654435761) % 2**32, b"abc" * (i % 17))
                 for i in range(200000))
+open(sys.argv[1] + ".long.txt", "wb").write(data)
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("small.txt", b"small " * 100)
     z.writestr("long.txt", data)
@@ -417,6 +418,18 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
                 EXPECT_EQ(all.at(1), "ok");
             else
                 EXPECT_NE(all.at(1), "ok");
+            if (!c.passes)
+                continue;
+            // Restored, the long entry holds exactly the bytes Python compressed.
+            const std::string dest = tmp / ("restored-" + std::to_string(threads));
+            std::filesystem::create_directories(dest);
+            TZipReader extractor;
+            extractor.CompressionThreads = threads;
+            extractor.SetZipName(path);
+            extractor.SetDestDir(dest);
+            extractor.DoAll = true;
+            EXPECT_EQ(extractor.UnZip(), 2);
+            EXPECT_TRUE(ReadFile(dest + "/long.txt") == ReadFile(path + ".long.txt"));
         }
     }
 }
