@@ -26,6 +26,8 @@ class FolderHandle {
     int fd_ = -1;
 };
 
+class FileBatch;
+
 class FileHandle {
   public:
     enum class Mode {
@@ -84,6 +86,7 @@ class FileHandle {
     bool Close();
 
   private:
+    friend class FileBatch;
     bool Adopt(int fd, Mode mode);
 
     int fd_ = -1;

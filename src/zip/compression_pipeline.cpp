@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/file_batch.h"
 #include "zip/block_deflater.h"
 #include "zip/zip_exceptions.h"
 
@@ -20,6 +21,8 @@ constexpr size_t kMaxSpareBytes = 6u << 20;
 // keep both workers busy on the writer's queue of entries.
 constexpr size_t kBatchEntries = 16;
 constexpr uint64_t kBatchBytes = 256u << 10;
+// Sources up to this size get their first read with the batch's others.
+constexpr uint64_t kReadAheadBytes = 64u << 10;
 
 TBlockDeflater& ThreadDeflater() {
     static thread_local TBlockDeflater deflater;
@@ -105,21 +108,89 @@ void TCompressionPipeline::HandOutBatch() {
     for (auto& job : batch_)
         job->handedOut = true;
     pool_.Submit([this, jobs = std::move(batch_)] {
+        OpenAndReadAhead(jobs);
         for (const auto& job : jobs) {
             try {
                 RunEntry(*job);
             } catch (...) {
                 job->error = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            job->done = true;
         }
+        CloseDone(jobs);
         // One wake-up per batch: a writer that waits for an entry of it then finds the rest done
         // too, instead of waking up for every small file.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& job : jobs)
+                job->done = true;
+        }
         finished_.notify_all();
     });
     batch_.clear();
     batchBytes_ = 0;
+}
+
+// The sources of a batch that the worker opens itself are opened together, and the small ones
+// get their first read together: for files of a few hundred bytes the calls into the system
+// cost more than the reading. Whatever fails here is left to RunEntry, which opens or reads
+// that source again on its own and so reports it as it would any other.
+void TCompressionPipeline::OpenAndReadAhead(const std::vector<std::shared_ptr<TEntryJob>>& jobs) {
+    std::vector<platform::FileBatch::OpenItem> opens;
+    std::vector<TEntryJob*> opening;
+    for (const auto& job : jobs) {
+        if (job->toOpen.path.empty() || !job->toOpen.folder || job->source->IsOpen())
+            continue;
+        platform::FileBatch::OpenItem item;
+        item.folder = job->toOpen.folder.get();
+        item.name = job->toOpen.name.c_str();
+        item.file = &job->source->BatchFile();
+        opens.push_back(item);
+        opening.push_back(job.get());
+    }
+    if (opens.empty())
+        return;
+    platform::FileBatch::OpenForReading(opens);
+    std::vector<platform::FileBatch::ReadItem> reads;
+    std::vector<TEntryJob*> reading;
+    for (size_t i = 0; i < opens.size(); ++i) {
+        if (!opens[i].opened)
+            continue;
+        TEntryJob& job = *opening[i];
+        job.source->OpenedByBatch(job.toOpen.path);
+        job.toOpen.folder.reset();
+        job.opened = platform::GetOpenFileInfo(job.source->File(), job.toOpen.path);
+        job.sizeAtOpen = job.opened.size;
+        if (job.sizeAtOpen > std::min<uint64_t>(job.limit, kReadAheadBytes))
+            continue;
+        // The first read RunEntry would make: one byte more than the file should hold.
+        job.input.Resize(static_cast<size_t>(job.sizeAtOpen) + 1);
+        platform::FileBatch::ReadItem item;
+        item.file = &job.source->BatchFile();
+        item.data = job.input.data();
+        item.size = job.input.size();
+        reads.push_back(item);
+        reading.push_back(&job);
+    }
+    platform::FileBatch::Read(reads);
+    for (size_t i = 0; i < reads.size(); ++i) {
+        if (reads[i].result < 0)
+            continue;
+        reading[i]->readAhead = reads[i].result;
+        reading[i]->source->ReadByBatch(static_cast<size_t>(reads[i].result));
+    }
+}
+
+void TCompressionPipeline::CloseDone(const std::vector<std::shared_ptr<TEntryJob>>& jobs) {
+    std::vector<platform::FileHandle*> files;
+    for (const auto& job : jobs) {
+        if (job->readDone && job->source->IsOpen())
+            files.push_back(&job->source->BatchFile());
+    }
+    platform::FileBatch::Close(files);
+    for (const auto& job : jobs) {
+        if (job->readDone)
+            job->source->Abandon();
+    }
 }
 
 bool TCompressionPipeline::OpenSource(TEntryJob& job) {
@@ -137,7 +208,7 @@ bool TCompressionPipeline::OpenSource(TEntryJob& job) {
 }
 
 void TCompressionPipeline::RunEntry(TEntryJob& job) {
-    if (!job.toOpen.path.empty() && !OpenSource(job))
+    if (!job.toOpen.path.empty() && !job.source->IsOpen() && !OpenSource(job))
         return;
     job.archiveBit = platform::OpenFileArchiveBit(job.source->File());
     if (job.sizeAtOpen > job.limit) {
@@ -150,9 +221,12 @@ void TCompressionPipeline::RunEntry(TEntryJob& job) {
     TByteBuffer& in = job.input;
     in.Resize(expected + 1);
     size_t have = 0;
+    int64_t readAhead = job.readAhead;
     for (;;) {
         const size_t asked = in.size() - have;
-        const size_t n = job.source->ReadOnce(in.data() + have, asked);
+        const size_t n = readAhead >= 0 ? static_cast<size_t>(readAhead)
+                                        : job.source->ReadOnce(in.data() + have, asked);
+        readAhead = -1;
         have += n;
         if (have > job.limit) {
             job.tooLarge = true;
@@ -168,7 +242,7 @@ void TCompressionPipeline::RunEntry(TEntryJob& job) {
     in.Resize(have);
     job.bytesRead = have;
     job.crc = Crc(0, in.data(), have);
-    job.source->Abandon();
+    job.readDone = true;  // closed with the rest of the batch
     if (job.store) {
         std::swap(job.data, job.input);
     } else {

@@ -55,6 +55,10 @@ struct TEntryJob {
 
     TByteBuffer input;       // working space
     bool handedOut = false;  // given to the workers (the writer's side only)
+    // The worker's side: bytes a batch read already put into `input` (-1: none), and whether
+    // the source has been read to its end, so that the batch closes it.
+    int64_t readAhead = -1;
+    bool readDone = false;
 };
 
 class TCompressionPipeline {
@@ -92,6 +96,8 @@ class TCompressionPipeline {
   private:
     struct BlockJob;
     void HandOutBatch();
+    static void OpenAndReadAhead(const std::vector<std::shared_ptr<TEntryJob>>& jobs);
+    static void CloseDone(const std::vector<std::shared_ptr<TEntryJob>>& jobs);
     void RunEntry(TEntryJob& job);
     bool OpenSource(TEntryJob& job);
     TByteBuffer TakeBuffer();

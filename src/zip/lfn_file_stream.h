@@ -53,6 +53,11 @@ class TLFNFileStream : public TZipStream {
     int64_t ModificationTime() const;
     // The open file itself (what Open found it to be, its descriptor).
     const platform::FileHandle& File() const { return file_; }
+    // For platform::FileBatch, which opens and reads many files at once: the file itself, and
+    // the stream's state once the batch opened it as `path`, or read `count` bytes of it.
+    platform::FileHandle& BatchFile() { return file_; }
+    void OpenedByBatch(const std::string& path) { StartAt(path); }
+    void ReadByBatch(size_t count) { position_ += count; }
 
     // Writes the buffer out; with `toDisk` also asks the system to put the data on disk.
     void Flush(bool toDisk = false);

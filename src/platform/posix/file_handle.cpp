@@ -8,10 +8,11 @@
 #include <cerrno>
 
 #include "platform/posix/deep_path.h"
+#include "platform/posix/open_flags.h"
 
 namespace tarvelo::platform {
 
-namespace {
+namespace posix {
 
 int OpenFlags(FileHandle::Mode mode) {
     int flags = O_CLOEXEC;
@@ -33,7 +34,9 @@ int OpenFlags(FileHandle::Mode mode) {
     return flags;
 }
 
-}  // namespace
+}  // namespace posix
+
+using posix::OpenFlags;
 
 bool FolderHandle::Open(const std::string& path) {
     Close();

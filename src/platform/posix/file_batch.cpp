@@ -1,0 +1,199 @@
+// FileBatch on Linux: the requests of a step go to the kernel through one io_uring submission,
+// so a batch of small files costs a few system calls instead of several per file. Anything the
+// ring cannot do (no io_uring, an old kernel, a container that forbids it, a request it turns
+// down) is done with the plain system call, so the outcome is the same either way.
+#include "platform/file_batch.h"
+
+#include <fcntl.h>
+#include <liburing.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/open_flags.h"
+
+namespace tarvelo::platform {
+
+namespace {
+
+constexpr unsigned kRingEntries = 32;
+// A result the ring never gave: the request is then made directly.
+constexpr int kNotDone = INT_MIN;
+
+// Outcomes that say the ring did not do the work (an operation it lacks, an interrupted
+// submission), as opposed to the answer the system call itself would give.
+bool RingDeclined(int result) {
+    return result == kNotDone || result == -EINVAL || result == -EOPNOTSUPP || result == -EINTR ||
+           result == -EAGAIN || result == -ECANCELED;
+}
+
+// One ring per thread, set up for its first batch.
+class Ring {
+  public:
+    Ring() {
+        io_uring_params params{};
+        if (io_uring_queue_init_params(kRingEntries, &ring_, &params) != 0)
+            return;
+        ready_ = true;
+        // Reads from the file's own position need IORING_FEAT_RW_CUR_POS; the three
+        // operations need the kernel to know them.
+        io_uring_probe* probe = io_uring_get_probe_ring(&ring_);
+        const bool known = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
+                           io_uring_opcode_supported(probe, IORING_OP_READ) &&
+                           io_uring_opcode_supported(probe, IORING_OP_CLOSE);
+        if (probe != nullptr)
+            io_uring_free_probe(probe);
+        usable_ = known && (params.features & IORING_FEAT_RW_CUR_POS) != 0;
+    }
+    ~Ring() {
+        if (ready_)
+            io_uring_queue_exit(&ring_);
+    }
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+
+    // Runs the `count` requests that `prepare(sqe, i)` describes; results[i] gets each one's
+    // result, or kNotDone for those the ring did not take.
+    template <class Prepare>
+    void Run(size_t count, Prepare prepare, std::vector<int>& results) {
+        results.assign(count, kNotDone);
+        for (size_t first = 0; usable_ && first < count; first += kRingEntries) {
+            const size_t n = std::min<size_t>(kRingEntries, count - first);
+            for (size_t i = first; i < first + n; ++i) {
+                io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+                prepare(sqe, i);
+                io_uring_sqe_set_data64(sqe, i);
+            }
+            size_t submitted = 0;
+            while (submitted < n) {
+                const int r = io_uring_submit(&ring_);
+                if (r > 0) {
+                    submitted += static_cast<size_t>(r);
+                } else if (r != -EINTR && r != -EAGAIN) {
+                    // Requests left in the queue would go with a later submission: this ring
+                    // is used no more (what it took is still collected below).
+                    usable_ = false;
+                    break;
+                }
+            }
+            for (size_t got = 0; got < submitted;) {
+                io_uring_cqe* cqe = nullptr;
+                const int r = io_uring_wait_cqe(&ring_, &cqe);
+                if (r == -EINTR)
+                    continue;
+                if (r != 0) {
+                    usable_ = false;  // nothing more can be collected
+                    return;
+                }
+                results[io_uring_cqe_get_data64(cqe)] = cqe->res;
+                io_uring_cqe_seen(&ring_, cqe);
+                ++got;
+            }
+        }
+    }
+
+  private:
+    io_uring ring_{};
+    bool ready_ = false;
+    bool usable_ = false;
+};
+
+Ring& ThreadRing() {
+    static thread_local Ring ring;
+    return ring;
+}
+
+bool CanOpen(const FileBatch::OpenItem& item) {
+    return item.folder != nullptr && item.folder->IsOpen() && item.name != nullptr &&
+           item.name[0] != '\0' && std::strchr(item.name, '/') == nullptr;
+}
+
+}  // namespace
+
+void FileBatch::OpenForReading(std::span<OpenItem> items) {
+    const int flags = posix::OpenFlags(FileHandle::Mode::Read);
+    std::vector<int> results;
+    ThreadRing().Run(
+        items.size(),
+        [&](io_uring_sqe* sqe, size_t i) {
+            const OpenItem& item = items[i];
+            if (CanOpen(item))
+                io_uring_prep_openat(sqe, item.folder->Descriptor(), item.name, flags, 0666);
+            else
+                io_uring_prep_nop(sqe);  // answered below, as OpenIn would
+        },
+        results);
+    for (size_t i = 0; i < items.size(); ++i) {
+        OpenItem& item = items[i];
+        item.file->Close();
+        if (!CanOpen(item)) {
+            item.opened = false;
+            item.error = EINVAL;
+            continue;
+        }
+        int fd = results[i];
+        if (RingDeclined(fd)) {
+            do {
+                fd = ::openat(item.folder->Descriptor(), item.name, flags, 0666);
+            } while (fd < 0 && errno == EINTR);
+        } else if (fd < 0) {
+            errno = -fd;
+            fd = -1;
+        }
+        item.opened = item.file->Adopt(fd, FileHandle::Mode::Read);
+        item.error = item.opened ? 0 : errno;
+    }
+}
+
+void FileBatch::Read(std::span<ReadItem> items) {
+    std::vector<int> results;
+    ThreadRing().Run(
+        items.size(),
+        [&](io_uring_sqe* sqe, size_t i) {
+            const ReadItem& item = items[i];
+            // Offset -1: from the file's position, which the read moves on.
+            io_uring_prep_read(sqe, item.file->Descriptor(), item.data,
+                               static_cast<unsigned>(std::min<size_t>(item.size, INT_MAX)),
+                               static_cast<uint64_t>(-1));
+        },
+        results);
+    for (size_t i = 0; i < items.size(); ++i) {
+        ReadItem& item = items[i];
+        if (RingDeclined(results[i])) {
+            item.result = item.file->Read(item.data, item.size);
+            item.error = item.result < 0 ? errno : 0;
+        } else if (results[i] < 0) {
+            item.result = -1;
+            item.error = -results[i];
+        } else {
+            item.result = results[i];
+            item.error = 0;
+        }
+    }
+}
+
+void FileBatch::Close(std::span<FileHandle* const> files) {
+    std::vector<int> descriptors;
+    descriptors.reserve(files.size());
+    for (FileHandle* file : files) {
+        if (file->fd_ >= 0)
+            descriptors.push_back(file->fd_);
+        file->fd_ = -1;
+    }
+    std::vector<int> results;
+    ThreadRing().Run(
+        descriptors.size(),
+        [&](io_uring_sqe* sqe, size_t i) { io_uring_prep_close(sqe, descriptors[i]); }, results);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        // Only a request the ring never took leaves the descriptor open: after any result the
+        // number may already belong to a file another thread opened.
+        if (results[i] == kNotDone)
+            ::close(descriptors[i]);
+    }
+}
+
+}  // namespace tarvelo::platform
