@@ -180,6 +180,12 @@ namespace {
 constexpr size_t kMaxCentralRecord = size_t{kCentralHeaderSize} + 3 * size_t{0xFFFF};
 // How much of the directory is held at a time: room for the longest record and the one before.
 constexpr size_t kDirectoryWindow = size_t{1} << 20;
+// From this many entries on, the records go to memory faulted in ahead of them. Each takes the
+// record and the shared pointer's control block (two counts, the table of the deleter and the
+// allocator, which holds the arena).
+constexpr size_t kPrefaultedEntries = 8192;
+constexpr size_t kRecordBytes =
+    sizeof(TZipHeaderInfo) + 2 * sizeof(void*) + sizeof(std::shared_ptr<TRecordArena>);
 static_assert(kDirectoryWindow >= 2 * kMaxCentralRecord);
 
 // Parses one central record at `pos` of `block`; returns the position after it or 0 on failure.
@@ -277,9 +283,12 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         return false;
     const uint64_t total = limit - start;
     // The count from the end record, unless the directory is too short to hold that many.
-    entries.Reserve(
-        static_cast<size_t>(std::min<uint64_t>(end.TotalEntries, total / kCentralHeaderSize)));
-    const TArenaAllocator<TZipHeaderInfo> records(std::make_shared<TRecordArena>());
+    const size_t expected =
+        static_cast<size_t>(std::min<uint64_t>(end.TotalEntries, total / kCentralHeaderSize));
+    entries.Reserve(expected);
+    const TArenaAllocator<TZipHeaderInfo> records(
+        expected >= kPrefaultedEntries ? std::make_shared<TRecordArena>(expected * kRecordBytes)
+                                       : std::make_shared<TRecordArena>());
     std::string window;
     uint64_t windowStart = 0;  // where the window begins, counted from `start`
     size_t pos = 0;            // the next record, in the window

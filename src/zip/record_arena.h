@@ -8,13 +8,28 @@
 #include <new>
 #include <vector>
 
+#include "platform/prefaulted_region.h"
+
 namespace tarvelo::zip {
 
 class TRecordArena {
   public:
+    TRecordArena() = default;
+    // For about `expectedBytes` of records to come: they are placed in one region that a helper
+    // faults in ahead of them (what does not fit goes to blocks as usual).
+    explicit TRecordArena(size_t expectedBytes)
+        : region_(std::make_unique<platform::PrefaultedRegion>(expectedBytes)) {}
+
     // Memory for `size` bytes aligned to `align` (at most alignof(std::max_align_t)). Not
     // thread-safe: one thread makes the records of an arena.
     void* Allocate(size_t size, size_t align) {
+        if (region_ != nullptr) {
+            const size_t start = (regionUsed_ + align - 1) & ~(align - 1);
+            if (start + size <= region_->size()) {
+                regionUsed_ = start + size;
+                return region_->data() + start;
+            }
+        }
         size_t start = (used_ + align - 1) & ~(align - 1);
         if (blocks_.empty() || start + size > blockSize_) {
             const size_t bytes = size > kBlockSize ? size : kBlockSize;
@@ -31,6 +46,8 @@ class TRecordArena {
     // Below the size from which the allocator maps memory of its own, so the blocks come from
     // the heap and its large pages.
     static constexpr size_t kBlockSize = size_t{64} << 10;
+    std::unique_ptr<platform::PrefaultedRegion> region_;
+    size_t regionUsed_ = 0;
     std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
     size_t blockSize_ = 0;
     size_t used_ = 0;

@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "support/test_support.h"
 #include "util/ascii_case.h"
 #include "zip/byte_io.h"
@@ -10,6 +12,7 @@
 #include "zip/dos_time.h"
 #include "zip/end_central.h"
 #include "zip/lfn_file_stream.h"
+#include "zip/record_arena.h"
 #include "zip/sorted_zip.h"
 #include "zip/zip_crypto.h"
 #include "zip/zip_exceptions.h"
@@ -422,4 +425,35 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(reader.TestArchive());
+}
+
+// Records that outgrow the region set aside for them go on in blocks: none overlaps another,
+// each stays where it was put.
+TEST(ZipRecords, ArenaGoesOnPastItsRegion) {
+    auto arena = std::make_shared<TRecordArena>(1000);
+    const TArenaAllocator<TZipHeaderInfo> records(arena);
+    std::vector<std::shared_ptr<TZipHeaderInfo>> made;
+    // The region is rounded up to whole large pages: enough records to fill it and more.
+    const size_t count = (size_t{2} << 20) / sizeof(TZipHeaderInfo) + 500;
+    for (size_t i = 0; i < count; ++i) {
+        made.push_back(std::allocate_shared<TZipHeaderInfo>(records));
+        made.back()->SetFullName("dir/name " + std::to_string(i));
+        made.back()->CRC32 = static_cast<uint32_t>(i);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(made.back().get()) % alignof(TZipHeaderInfo), 0u);
+    }
+    std::vector<const TZipHeaderInfo*> places;
+    for (const auto& r : made)
+        places.push_back(r.get());
+    std::sort(places.begin(), places.end());
+    for (size_t i = 1; i < places.size(); ++i)
+        ASSERT_GE(
+            reinterpret_cast<uintptr_t>(places[i]) - reinterpret_cast<uintptr_t>(places[i - 1]),
+            sizeof(TZipHeaderInfo));
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(made[i]->CRC32, i);
+        ASSERT_EQ(made[i]->FullName(), "dir/name " + std::to_string(i));
+    }
+    arena.reset();
+    made.resize(10);  // the arena lives on with the records that are left
+    EXPECT_EQ(made[9]->FullName(), "dir/name 9");
 }
