@@ -16,6 +16,8 @@ class FileBatch {
   public:
     // Opens `name` in `folder` for reading into `file`, as FileHandle::OpenIn with Mode::Read
     // would (the same kinds refused, the same state kept); `opened` tells, `error` the errno.
+    // Near the process's limit of open files a batch keeps none open: each file it could open
+    // is closed again and reported with EMFILE.
     struct OpenItem {
         const FolderHandle* folder = nullptr;
         const char* name = nullptr;
@@ -32,6 +34,9 @@ class FileBatch {
         int64_t result = -1;
         int error = 0;
     };
+
+    // About how many more files the process may open before it reaches its limit.
+    static size_t FreeDescriptors();
 
     static void OpenForReading(std::span<OpenItem> items);
     static void Read(std::span<ReadItem> items);

@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 
 #include "platform/file_batch.h"
@@ -21,6 +22,10 @@ constexpr size_t kMaxSpareBytes = 6u << 20;
 // keep both workers busy on the writer's queue of entries.
 constexpr size_t kBatchEntries = 16;
 constexpr uint64_t kBatchBytes = 256u << 10;
+// The sources of a batch are opened together only where the process may open this many files
+// more for every worker: then even all workers' batches at once leave plenty of room for
+// everything else (the archive, the listing's folders, the sources of large entries).
+constexpr size_t kDescriptorRoomPerBatch = 4 * kBatchEntries;
 // Sources up to this size get their first read with the batch's others.
 constexpr uint64_t kReadAheadBytes = 64u << 10;
 
@@ -57,7 +62,10 @@ struct TCompressionPipeline::BlockJob {
     bool done = false;
 };
 
-TCompressionPipeline::TCompressionPipeline(int threads) : pool_(threads) {}
+TCompressionPipeline::TCompressionPipeline(int threads)
+    : batchOpens_(platform::FileBatch::FreeDescriptors() >=
+                  kDescriptorRoomPerBatch * static_cast<size_t>(std::max(threads, 1))),
+      pool_(threads) {}
 
 TCompressionPipeline::~TCompressionPipeline() = default;
 
@@ -108,10 +116,10 @@ void TCompressionPipeline::HandOutBatch() {
     for (auto& job : batch_)
         job->handedOut = true;
     pool_.Submit([this, jobs = std::move(batch_)] {
-        OpenAndReadAhead(jobs);
+        const bool closeTogether = batchOpens_ && OpenAndReadAhead(jobs);
         for (const auto& job : jobs) {
             try {
-                RunEntry(*job);
+                RunEntry(*job, closeTogether);
             } catch (...) {
                 job->error = std::current_exception();
             }
@@ -133,8 +141,10 @@ void TCompressionPipeline::HandOutBatch() {
 // The sources of a batch that the worker opens itself are opened together, and the small ones
 // get their first read together: for files of a few hundred bytes the calls into the system
 // cost more than the reading. Whatever fails here is left to RunEntry, which opens or reads
-// that source again on its own and so reports it as it would any other.
-void TCompressionPipeline::OpenAndReadAhead(const std::vector<std::shared_ptr<TEntryJob>>& jobs) {
+// that source again on its own and so reports it as it would any other. False when the process
+// ran out of file descriptors: then nothing stays open, and RunEntry closes each source as soon
+// as it is read, so a batch never holds more than one.
+bool TCompressionPipeline::OpenAndReadAhead(const std::vector<std::shared_ptr<TEntryJob>>& jobs) {
     std::vector<platform::FileBatch::OpenItem> opens;
     std::vector<TEntryJob*> opening;
     for (const auto& job : jobs) {
@@ -148,8 +158,19 @@ void TCompressionPipeline::OpenAndReadAhead(const std::vector<std::shared_ptr<TE
         opening.push_back(job.get());
     }
     if (opens.empty())
-        return;
+        return true;
     platform::FileBatch::OpenForReading(opens);
+    if (std::any_of(opens.begin(), opens.end(), [](const auto& item) {
+            return item.error == EMFILE || item.error == ENFILE;
+        })) {
+        std::vector<platform::FileHandle*> opened;
+        for (const auto& item : opens) {
+            if (item.opened)
+                opened.push_back(item.file);
+        }
+        platform::FileBatch::Close(opened);
+        return false;
+    }
     std::vector<platform::FileBatch::ReadItem> reads;
     std::vector<TEntryJob*> reading;
     for (size_t i = 0; i < opens.size(); ++i) {
@@ -178,6 +199,7 @@ void TCompressionPipeline::OpenAndReadAhead(const std::vector<std::shared_ptr<TE
         reading[i]->readAhead = reads[i].result;
         reading[i]->source->ReadByBatch(static_cast<size_t>(reads[i].result));
     }
+    return true;
 }
 
 void TCompressionPipeline::CloseDone(const std::vector<std::shared_ptr<TEntryJob>>& jobs) {
@@ -207,7 +229,7 @@ bool TCompressionPipeline::OpenSource(TEntryJob& job) {
     return true;
 }
 
-void TCompressionPipeline::RunEntry(TEntryJob& job) {
+void TCompressionPipeline::RunEntry(TEntryJob& job, bool closeTogether) {
     if (!job.toOpen.path.empty() && !job.source->IsOpen() && !OpenSource(job))
         return;
     job.archiveBit = platform::OpenFileArchiveBit(job.source->File());
@@ -242,7 +264,10 @@ void TCompressionPipeline::RunEntry(TEntryJob& job) {
     in.Resize(have);
     job.bytesRead = have;
     job.crc = Crc(0, in.data(), have);
-    job.readDone = true;  // closed with the rest of the batch
+    if (closeTogether)
+        job.readDone = true;  // closed with the rest of the batch
+    else
+        job.source->Abandon();
     if (job.store) {
         std::swap(job.data, job.input);
     } else {

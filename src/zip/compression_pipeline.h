@@ -96,9 +96,9 @@ class TCompressionPipeline {
   private:
     struct BlockJob;
     void HandOutBatch();
-    static void OpenAndReadAhead(const std::vector<std::shared_ptr<TEntryJob>>& jobs);
+    static bool OpenAndReadAhead(const std::vector<std::shared_ptr<TEntryJob>>& jobs);
     static void CloseDone(const std::vector<std::shared_ptr<TEntryJob>>& jobs);
-    void RunEntry(TEntryJob& job);
+    void RunEntry(TEntryJob& job, bool closeTogether);
     bool OpenSource(TEntryJob& job);
     TByteBuffer TakeBuffer();
     void GiveBack(TByteBuffer&& buffer);
@@ -107,6 +107,7 @@ class TCompressionPipeline {
     std::condition_variable finished_;
     std::vector<TByteBuffer> spare_;
     size_t spareBytes_ = 0;
+    const bool batchOpens_;  // whether a batch's sources may be open all at once
     std::vector<std::shared_ptr<TEntryJob>> batch_;  // submitted, not yet handed out
     uint64_t batchBytes_ = 0;
     TWorkerPool pool_;  // last: its threads end before anything they use goes

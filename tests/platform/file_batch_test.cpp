@@ -6,6 +6,7 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -43,6 +44,8 @@ class FileBatchTest : public TempDirTest {
 int OpenDescriptors(bool rings = false) {
     int count = 0;
     DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;  // no descriptor left to look
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -200,6 +203,58 @@ TEST_F(FileBatchTest, SameAnswersWhereTheRingIsForbidden) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(result, "#");
+}
+
+// Near the limit of open files a batch keeps nothing open, so that files opened one at a time
+// still find room.
+TEST_F(FileBatchTest, NearTheOpenFileLimitNothingStaysOpen) {
+    for (int i = 0; i < 16; ++i)
+        WriteFile(tmp / ("many/f" + std::to_string(i)), "x");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        std::thread([&] {
+            FolderHandle folder;
+            folder.Open(tmp / "many");
+            const int before = OpenDescriptors();
+            if (FileBatch::FreeDescriptors() < 1000) {
+                code = 10;  // the test needs the usual limit to start with
+                return;
+            }
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            // Fewer free than the batch has files.
+            limit.rlim_cur = static_cast<rlim_t>(before + 12);
+            setrlimit(RLIMIT_NOFILE, &limit);
+            if (FileBatch::FreeDescriptors() >= 16) {
+                code = 11;
+                return;
+            }
+            std::vector<std::string> names;
+            for (int i = 0; i < 16; ++i)
+                names.push_back("f" + std::to_string(i));
+            std::vector<FileHandle> files(16);
+            std::vector<FileBatch::OpenItem> opens(16);
+            for (size_t i = 0; i < 16; ++i) {
+                opens[i].folder = &folder;
+                opens[i].name = names[i].c_str();
+                opens[i].file = &files[i];
+            }
+            FileBatch::OpenForReading(opens);
+            for (size_t i = 0; i < 16; ++i) {
+                if (opens[i].opened || files[i].IsOpen() || opens[i].error != EMFILE)
+                    code = 20;
+            }
+            if (OpenDescriptors() != before)
+                code = 30;
+        }).join();
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

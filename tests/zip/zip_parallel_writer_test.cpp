@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <libdeflate.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -225,6 +226,47 @@ TEST_F(ParallelWriterTest, ReadErrorOnOneFileIsThatFilesError) {
             EXPECT_TRUE(data.output == original) << name;
         }
     }
+}
+
+// Workers open the small files of a batch together; near the process's limit of open files
+// they must fall back to one at a time, not report files as unreadable.
+TEST_F(ParallelWriterTest, EveryFileArchivedNearTheOpenFileLimit) {
+    for (int i = 0; i < 60; ++i)
+        WriteFile(src + "/many/m" + std::to_string(i) + ".txt", Words(50 + i, 200 + i));
+    const std::string archive = tmp / "limit.zip";
+    int status = RunInChild([&] {
+        int open = 0;
+        if (DIR* fds = opendir("/proc/self/fd")) {
+            while (dirent* e = readdir(fds))
+                open += e->d_name[0] != '.';
+            closedir(fds);
+        }
+        // Room for the archive, its folder, the workers' rings and a few sources at a time.
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(open + 12);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 10;
+        TZipWriter w;
+        w.SetZipName(archive);
+        w.SetRootDir(src);
+        w.SetRelativePaths(true);
+        w.AddDirEntriesOnRecurse = true;
+        w.FilesList = {"*.*"};
+        w.CompressionThreads = 2;
+        w.WholeEntryLimit = kBlock;
+        w.DeflateBlockSize = kBlock;
+        int skipped = 0;
+        w.OnSkippingFile = [&](TZipReader&, TSkipReason, const std::string&, int, bool&) {
+            ++skipped;
+        };
+        w.Zip();
+        return skipped == 0 ? 0 : 20;
+    });
+    EXPECT_EQ(status, 0);
+    PeerReport report = CheckWithPeers(archive, src);
+    EXPECT_TRUE(report.ok) << report.details;
+    EXPECT_NE(report.names.find("many/m59.txt\n"), std::string::npos);
 }
 
 // Scheduling policies of every thread of this process.

@@ -6,11 +6,13 @@
 
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -107,12 +109,40 @@ Ring& ThreadRing() {
     return ring;
 }
 
+// The descriptor number from which a batch counts as too close to the limit of open files: a
+// quarter of the limit, at most 64, is left to everything else.
+int DescriptorCeiling() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(INT_MAX)) {
+        return INT_MAX;
+    }
+    const int soft = static_cast<int>(limit.rlim_cur);
+    return soft - std::min(64, soft / 4);
+}
+
 bool CanOpen(const FileBatch::OpenItem& item) {
     return item.folder != nullptr && item.folder->IsOpen() && item.name != nullptr &&
            item.name[0] != '\0' && std::strchr(item.name, '/') == nullptr;
 }
 
 }  // namespace
+
+size_t FileBatch::FreeDescriptors() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    // The system hands out the lowest free number: about how many are in use.
+    const int probe = ::open("/", O_PATH | O_CLOEXEC);
+    if (probe < 0)
+        return 0;
+    ::close(probe);
+    return limit.rlim_cur > static_cast<rlim_t>(probe)
+               ? static_cast<size_t>(limit.rlim_cur) - static_cast<size_t>(probe)
+               : 0;
+}
 
 void FileBatch::OpenForReading(std::span<OpenItem> items) {
     const int flags = posix::OpenFlags(FileHandle::Mode::Read);
@@ -146,6 +176,21 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
         }
         item.opened = item.file->Adopt(fd, FileHandle::Mode::Read);
         item.error = item.opened ? 0 : errno;
+    }
+    // The system hands out the lowest free descriptor, so a high one means the process is near
+    // its limit of open files. Then the batch keeps nothing open: opening one file at a time,
+    // and whatever else the process opens meanwhile, must still find room.
+    const int ceiling = DescriptorCeiling();
+    if (std::any_of(items.begin(), items.end(), [&](const OpenItem& item) {
+            return item.opened && item.file->Descriptor() >= ceiling;
+        })) {
+        for (OpenItem& item : items) {
+            if (!item.opened)
+                continue;
+            item.file->Close();
+            item.opened = false;
+            item.error = EMFILE;
+        }
     }
 }
 
