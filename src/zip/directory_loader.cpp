@@ -184,6 +184,10 @@ constexpr size_t kDirectoryWindow = size_t{1} << 20;
 // record and the shared pointer's control block (two counts, the table of the deleter and the
 // allocator, which holds the arena).
 constexpr size_t kPrefaultedEntries = 8192;
+// At most this much is faulted in ahead (about 1.2 million records); the rest goes to blocks as
+// it is needed. This also bounds what a damaged end record, claiming more entries than the
+// directory holds, makes the helper fault in for nothing.
+constexpr size_t kMostPrefaulted = size_t{256} << 20;
 constexpr size_t kRecordBytes =
     sizeof(TZipHeaderInfo) + 2 * sizeof(void*) + sizeof(std::shared_ptr<TRecordArena>);
 static_assert(kDirectoryWindow >= 2 * kMaxCentralRecord);
@@ -287,8 +291,9 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
         static_cast<size_t>(std::min<uint64_t>(end.TotalEntries, total / kCentralHeaderSize));
     entries.Reserve(expected);
     const TArenaAllocator<TZipHeaderInfo> records(
-        expected >= kPrefaultedEntries ? std::make_shared<TRecordArena>(expected * kRecordBytes)
-                                       : std::make_shared<TRecordArena>());
+        expected >= kPrefaultedEntries
+            ? std::make_shared<TRecordArena>(std::min(expected * kRecordBytes, kMostPrefaulted))
+            : std::make_shared<TRecordArena>());
     std::string window;
     uint64_t windowStart = 0;  // where the window begins, counted from `start`
     size_t pos = 0;            // the next record, in the window
