@@ -155,8 +155,9 @@ TEST_F(FileBatchTest, OpensReadsAndClosesAsOneFileAtATime) {
     EXPECT_EQ(CheckBatch(tmp / "dir"), "");
     // Where the system offers rings, the batches went through one; a thread's ring goes with it.
     const int rings = OpenDescriptors(true);
-    if (RingsOffered())
+    if (RingsOffered()) {
         EXPECT_GE(rings, 1);
+    }
     std::string onAnotherThread;
     std::thread([&] { onAnotherThread = CheckBatch(tmp / "dir"); }).join();
     EXPECT_EQ(onAnotherThread, "");
