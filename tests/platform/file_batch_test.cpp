@@ -1,6 +1,5 @@
 // FileBatch: many files opened, read and closed at once answer exactly as FileHandle does one by
 // one, through the kernel's ring and where the system forbids the ring (as some containers do).
-#include <dirent.h>
 #include <linux/filter.h>
 #include <linux/io_uring.h>
 #include <linux/seccomp.h>
@@ -12,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -40,21 +40,15 @@ class FileBatchTest : public TempDirTest {
     }
 };
 
-// Open descriptors, those of io_uring rings (`rings`) apart from the rest.
+// Open descriptors, those of io_uring rings (`rings`) apart from the rest; -1 when none is left
+// to look with.
 int OpenDescriptors(bool rings = false) {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr)
-        return -1;  // no descriptor left to look
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        char target[256] = {};
-        readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
-        count += (std::strstr(target, "io_uring") != nullptr) == rings;
-    }
-    closedir(dir);
-    return count;
+    const std::vector<std::string> targets = test::OpenDescriptorTargets();
+    if (targets.empty())
+        return -1;
+    return static_cast<int>(std::count_if(targets.begin(), targets.end(), [&](const auto& t) {
+        return (t.find("io_uring") != std::string::npos) == rings;
+    }));
 }
 
 bool RingsOffered() {

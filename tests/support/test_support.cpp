@@ -59,6 +59,18 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+std::vector<std::string> OpenDescriptorTargets() {
+    std::vector<std::string> targets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;  // the listing's own descriptor, gone by now
+        const auto target = std::filesystem::read_symlink(entry.path(), unreadable);
+        if (!unreadable)
+            targets.push_back(target.string());
+    }
+    return targets;
+}
+
 std::string RandomBytes(size_t size, uint32_t seed) {
     std::mt19937 gen(seed);
     std::string out(size, '\0');

@@ -43,6 +43,10 @@ struct CommandResult {
     std::string output;  // stdout and stderr together
 };
 
+// What each open descriptor of this process refers to (its /proc/self/fd link); empty when the
+// process has no descriptor left to look with.
+std::vector<std::string> OpenDescriptorTargets();
+
 // Runs a shell command (through /bin/sh -c) and captures its output.
 CommandResult RunShell(const std::string& command);
 

@@ -70,22 +70,27 @@ class ParallelWriterTest : public TempDirTest {
         WriteFile(src + "/tree/Grüße ünï.bin", RandomBytes(3000, 99));
     }
 
-    // Zips the whole source folder with `threads` compression threads; returns the bytes.
-    std::string ZipWith(int threads, int level, const std::string& password) {
-        std::string archive = tmp / ("t" + std::to_string(threads) + ".zip");
-        std::remove(archive.c_str());
-        TZipWriter w;
+    // A writer of the whole source folder into `archive` with `threads` compression threads.
+    void SetUpWriter(TZipWriter& w, const std::string& archive, int threads) {
         w.SetZipName(archive);
         w.SetRootDir(src);
         w.SetRelativePaths(true);
         w.AddDirEntriesOnRecurse = true;
         w.FilesList = {"*.*"};
-        w.PackLevel = level;
-        w.Password = password;
-        w.SeedRandom(7);
         w.CompressionThreads = threads;
         w.WholeEntryLimit = kBlock;
         w.DeflateBlockSize = kBlock;
+    }
+
+    // Zips the whole source folder with `threads` compression threads; returns the bytes.
+    std::string ZipWith(int threads, int level, const std::string& password) {
+        std::string archive = tmp / ("t" + std::to_string(threads) + ".zip");
+        std::remove(archive.c_str());
+        TZipWriter w;
+        SetUpWriter(w, archive, threads);
+        w.PackLevel = level;
+        w.Password = password;
+        w.SeedRandom(7);
         EXPECT_GT(w.Zip(), 40);
         return archive;
     }
@@ -235,12 +240,7 @@ TEST_F(ParallelWriterTest, EveryFileArchivedNearTheOpenFileLimit) {
         WriteFile(src + "/many/m" + std::to_string(i) + ".txt", Words(50 + i, 200 + i));
     const std::string archive = tmp / "limit.zip";
     int status = RunInChild([&] {
-        int open = 0;
-        if (DIR* fds = opendir("/proc/self/fd")) {
-            while (dirent* e = readdir(fds))
-                open += e->d_name[0] != '.';
-            closedir(fds);
-        }
+        const size_t open = OpenDescriptorTargets().size();
         // Room for the archive, its folder, the workers' rings and a few sources at a time.
         rlimit limit{};
         getrlimit(RLIMIT_NOFILE, &limit);
@@ -248,14 +248,7 @@ TEST_F(ParallelWriterTest, EveryFileArchivedNearTheOpenFileLimit) {
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return 10;
         TZipWriter w;
-        w.SetZipName(archive);
-        w.SetRootDir(src);
-        w.SetRelativePaths(true);
-        w.AddDirEntriesOnRecurse = true;
-        w.FilesList = {"*.*"};
-        w.CompressionThreads = 2;
-        w.WholeEntryLimit = kBlock;
-        w.DeflateBlockSize = kBlock;
+        SetUpWriter(w, archive, 2);
         int skipped = 0;
         w.OnSkippingFile = [&](TZipReader&, TSkipReason, const std::string&, int, bool&) {
             ++skipped;
