@@ -9,8 +9,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "platform/platform.h"
@@ -259,6 +261,12 @@ TEST_F(ParallelWriterTest, EveryFileArchivedNearTheOpenFileLimit) {
     EXPECT_EQ(status, 0);
     PeerReport report = CheckWithPeers(archive, src);
     EXPECT_TRUE(report.ok) << report.details;
+    // Every file and folder of the source is in the archive.
+    size_t sourceItems = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::recursive_directory_iterator(src))
+        ++sourceItems;
+    EXPECT_EQ(static_cast<size_t>(std::count(report.names.begin(), report.names.end(), '\n')),
+              sourceItems);
     EXPECT_NE(report.names.find("many/m59.txt\n"), std::string::npos);
 }
 
