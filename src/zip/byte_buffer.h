@@ -29,6 +29,8 @@ class TByteBuffer {
         }
         size_ = size;
     }
+    // Empties the buffer and keeps its memory.
+    void Clear() { size_ = 0; }
     void Release() {
         data_.reset();
         size_ = capacity_ = 0;

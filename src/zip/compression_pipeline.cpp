@@ -69,13 +69,24 @@ TCompressionPipeline::TCompressionPipeline(int threads)
 
 TCompressionPipeline::~TCompressionPipeline() = default;
 
-TByteBuffer TCompressionPipeline::TakeBuffer() {
+TByteBuffer TCompressionPipeline::TakeBuffer(size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (spare_.empty())
         return TByteBuffer();
-    TByteBuffer b = std::move(spare_.back());
+    // The smallest spare that holds `size`, else the largest: a large file given a small buffer
+    // and a small file given a large one would each have the other's memory allocated afresh.
+    size_t pick = 0;
+    for (size_t i = 1; i < spare_.size(); ++i) {
+        const size_t have = spare_[i].capacity();
+        const size_t best = spare_[pick].capacity();
+        if (best < size ? have > best : (have >= size && have < best))
+            pick = i;
+    }
+    TByteBuffer b = std::move(spare_[pick]);
+    spare_[pick] = std::move(spare_.back());
     spare_.pop_back();
     spareBytes_ -= b.capacity();
+    b.Clear();
     return b;
 }
 
@@ -101,8 +112,9 @@ std::shared_ptr<TEntryJob> TCompressionPipeline::Submit(std::unique_ptr<TLFNFile
     job->store = store;
     job->level = level;
     job->limit = limit;
-    job->input = TakeBuffer();
-    job->data = TakeBuffer();
+    const size_t expected = static_cast<size_t>(std::min<uint64_t>(sizeAtOpen, limit));
+    job->input = TakeBuffer(expected + 1);
+    job->data = store ? TByteBuffer() : TakeBuffer(expected + expected / 8 + 64);
     batch_.push_back(job);
     batchBytes_ += sizeAtOpen;
     if (batch_.size() >= kBatchEntries || batchBytes_ >= kBatchBytes)
@@ -299,8 +311,8 @@ void TCompressionPipeline::DeflateBlocks(const ReadFn& read, const ConsumeFn& co
 
     auto newBlock = [&](const BlockJob* previous) {
         auto b = std::make_shared<BlockJob>();
-        b->input = TakeBuffer();
-        b->output = TakeBuffer();
+        b->input = TakeBuffer(kDeflateWindow + blockSize);
+        b->output = TakeBuffer(blockSize + blockSize / 8 + 64);
         b->level = level;
         size_t dict = 0;
         if (previous != nullptr) {

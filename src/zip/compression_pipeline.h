@@ -100,7 +100,7 @@ class TCompressionPipeline {
     static void CloseDone(const std::vector<std::shared_ptr<TEntryJob>>& jobs);
     void RunEntry(TEntryJob& job, bool closeTogether);
     bool OpenSource(TEntryJob& job);
-    TByteBuffer TakeBuffer();
+    TByteBuffer TakeBuffer(size_t size);
     void GiveBack(TByteBuffer&& buffer);
 
     std::mutex mutex_;
