@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
+#include <memory>
 
 #include "cli/progress_bar.h"
 #include "platform/platform.h"
@@ -23,6 +24,18 @@ using zip::TZipReader;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// Freeing the directory of a large archive takes milliseconds (about 5 for 100,000 entries),
+// work the system does at no cost when the process ends: the last reader of a command is kept to
+// the end. Reachable from here, so that leak checkers do not count it; a later command in the
+// same process frees the one before.
+TZipReader* keptReader = nullptr;
+
+TZipReader& KeepToExit(std::unique_ptr<TZipReader> reader) {
+    delete keptReader;
+    keptReader = reader.release();
+    return *keptReader;
+}
 
 struct ArchiveOptions {
     std::string mode;
@@ -207,7 +220,7 @@ class EntryReporter {
 
 int List(const ArchiveOptions& options) {
     const std::string& archive = options.archives.front();
-    TZipReader reader;
+    TZipReader& reader = KeepToExit(std::make_unique<TZipReader>());
     reader.SetZipName(archive);
     try {
         reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeNotAZip;
@@ -240,7 +253,9 @@ int Test(const ArchiveOptions& options, const std::string& password) {
     int failed = 0;
     ProgressBar progress;
     for (const std::string& archive : options.archives) {
-        TZipReader reader;
+        std::unique_ptr<TZipReader> owned = std::make_unique<TZipReader>();
+        TZipReader& reader =
+            &archive == &options.archives.back() ? KeepToExit(std::move(owned)) : *owned;
         reader.SetZipName(archive);
         reader.Password = password;
         EntryReporter report(reader, archive, progress.enabled() ? &progress : nullptr);
@@ -274,7 +289,7 @@ int Test(const ArchiveOptions& options, const std::string& password) {
 
 int Extract(const ArchiveOptions& options, const std::string& password) {
     const std::string& archive = options.archives.front();
-    TZipReader reader;
+    TZipReader& reader = KeepToExit(std::make_unique<TZipReader>());
     reader.SetZipName(archive);
     reader.Password = password;
     reader.SetDestDir(options.destination);
