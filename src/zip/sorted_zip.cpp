@@ -72,24 +72,46 @@ void TSortedZip::SetSortMode(TZipSortMode mode) {
     sorted_ = false;
 }
 
+const std::vector<TZipHeaderPtr>& TSortedZip::List() const {
+    static const std::vector<TZipHeaderPtr> none;
+    return items_ ? *items_ : none;
+}
+
+std::vector<TZipHeaderPtr>& TSortedZip::Own() const {
+    if (!items_) {
+        items_ = std::make_shared<std::vector<TZipHeaderPtr>>();
+    } else if (items_.use_count() > 1) {
+        items_ = std::make_shared<std::vector<TZipHeaderPtr>>(*items_);
+    }
+    return *items_;
+}
+
 void TSortedZip::EnsureSorted() const {
     if (sorted_)
         return;
-    std::stable_sort(items_.begin(), items_.end(),
+    std::vector<TZipHeaderPtr>& items = Own();
+    std::stable_sort(items.begin(), items.end(),
                      [this](const auto& a, const auto& b) { return Compare(mode_, *a, *b) < 0; });
     sorted_ = true;
 }
 
 const std::vector<TZipHeaderPtr>& TSortedZip::Items() const {
     EnsureSorted();
+    return List();
+}
+
+std::shared_ptr<const std::vector<TZipHeaderPtr>> TSortedZip::Shared() const {
+    EnsureSorted();
+    if (!items_)
+        items_ = std::make_shared<std::vector<TZipHeaderPtr>>();
     return items_;
 }
 
 const TZipHeaderPtr& TSortedZip::operator[](size_t index) const {
-    if (index >= items_.size())
+    if (index >= size())
         throw EListError::OutOfRange(static_cast<long long>(index));
     EnsureSorted();
-    return items_[index];
+    return List()[index];
 }
 
 bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
@@ -97,12 +119,12 @@ bool TSortedZip::Contains(const TZipHeaderInfo& record) const {
         EnsureNameIndex();
         return byName_.Find(record.Folder(), record.FileName()) != nullptr;
     }
-    EnsureSorted();
-    auto it = std::lower_bound(items_.begin(), items_.end(), record,
+    const std::vector<TZipHeaderPtr>& items = Items();
+    auto it = std::lower_bound(items.begin(), items.end(), record,
                                [this](const TZipHeaderPtr& a, const TZipHeaderInfo& b) {
                                    return Compare(mode_, *a, b) < 0;
                                });
-    return it != items_.end() && Compare(mode_, **it, record) == 0;
+    return it != items.end() && Compare(mode_, **it, record) == 0;
 }
 
 void TSortedZip::Add(TZipHeaderPtr record) {
@@ -118,27 +140,27 @@ void TSortedZip::Add(TZipHeaderPtr record) {
     }
     // Records mostly arrive in order (offsets grow); appending keeps that case O(1), any other
     // arrival just marks the list for a stable sort on the next ordered access.
-    if (sorted_ && !items_.empty() && Compare(mode_, *items_.back(), *record) > 0) {
+    std::vector<TZipHeaderPtr>& items = Own();
+    if (sorted_ && !items.empty() && Compare(mode_, *items.back(), *record) > 0)
         sorted_ = false;
-    }
-    items_.push_back(std::move(record));
+    items.push_back(std::move(record));
 }
 
 void TSortedZip::Append(TZipHeaderPtr record) {
     if (nameIndexed_)
         byName_.Insert(record);
-    items_.push_back(std::move(record));
+    Own().push_back(std::move(record));
 }
 
 void TSortedZip::Reserve(size_t count) {
-    items_.reserve(count);
+    Own().reserve(count);
     // A list that refuses duplicate names indexes them from its first record on.
     if (nameIndexed_ || (refuseDuplicates_ && mode_ == TZipSortMode::ByName))
         byName_.Reserve(count);
 }
 
 void TSortedZip::Clear() {
-    items_.clear();
+    items_.reset();
     byName_.Clear();
     nameIndexed_ = false;
     sorted_ = true;
@@ -148,8 +170,8 @@ void TSortedZip::EnsureNameIndex() const {
     if (nameIndexed_)
         return;
     nameIndexed_ = true;
-    byName_.Reserve(items_.size());
-    for (const TZipHeaderPtr& record : items_)
+    byName_.Reserve(size());
+    for (const TZipHeaderPtr& record : List())
         byName_.Insert(record);
 }
 

@@ -31,12 +31,15 @@ class TSortedZip {
     // Re-sorts the list (stable) by another mode.
     void SetSortMode(TZipSortMode mode);
 
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
+    size_t size() const { return List().size(); }
+    bool empty() const { return List().empty(); }
     // The record at `index` in sort order; out of range raises EListError "Index %d is out of
     // range".
     const TZipHeaderPtr& operator[](size_t index) const;
     const std::vector<TZipHeaderPtr>& Items() const;
+    // The same records as a list of their own that later changes to this one leave as it is:
+    // shared until then, so taking it costs nothing.
+    std::shared_ptr<const std::vector<TZipHeaderPtr>> Shared() const;
 
     // Inserts the record at its sorted position (binary search). With duplicates refused, a record
     // whose key is already present raises EListError "Duplicate Object index".
@@ -56,11 +59,14 @@ class TSortedZip {
 
   private:
     void EnsureSorted() const;
+    const std::vector<TZipHeaderPtr>& List() const;
+    // The list to change, no longer shared with what Shared handed out.
+    std::vector<TZipHeaderPtr>& Own() const;
     void EnsureNameIndex() const;
 
     TZipSortMode mode_;
     bool refuseDuplicates_;
-    mutable std::vector<TZipHeaderPtr> items_;
+    mutable std::shared_ptr<std::vector<TZipHeaderPtr>> items_;  // null: empty
     mutable bool sorted_ = true;
     // The first record of each full name, so that name look-ups and the duplicate check stay
     // fast with 100,000 entries. Built on the first look-up, then kept up to date.

@@ -39,18 +39,24 @@ void SeekTo(TZipStream& stream, uint64_t position) {
 }  // namespace
 
 TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
-                               const std::vector<TZipHeaderPtr>& archiveOrder,
+                               std::shared_ptr<const std::vector<TZipHeaderPtr>> archiveOrder,
                                const std::vector<TZipHeaderPtr>& presented,
                                std::function<void()> processMessages,
                                std::function<int(uint64_t, uint64_t)> percent) {
-    TUnzipContext context{
-        reader, archive, archiveOrder, {}, std::move(processMessages), std::move(percent), {}};
-    if (&presented == &archiveOrder || presented == archiveOrder)
+    TUnzipContext context{reader,
+                          archive,
+                          std::move(archiveOrder),
+                          {},
+                          std::move(processMessages),
+                          std::move(percent),
+                          {}};
+    const std::vector<TZipHeaderPtr>& entries = *context.entries;
+    if (&presented == &entries || presented == entries)
         return context;  // the usual case (SortMode ByNone): indexes are positions
     std::unordered_map<const TZipHeaderInfo*, int> index;
     for (size_t i = 0; i < presented.size(); ++i)
         index[presented[i].get()] = static_cast<int>(i);
-    for (const TZipHeaderPtr& entry : archiveOrder) {
+    for (const TZipHeaderPtr& entry : entries) {
         auto found = index.find(entry.get());
         context.indexes.push_back(found != index.end() ? found->second : -1);
     }
@@ -121,8 +127,8 @@ int TUnzipPipeline::Run() {
     masks.swap(r.FilesList);  // the operation uses the list up
 
     std::vector<size_t> selected;
-    for (size_t i = 0; i < ctx_.entries.size(); ++i) {
-        TZipHeaderInfo& entry = *ctx_.entries[i];
+    for (size_t i = 0; i < ctx_.entries->size(); ++i) {
+        TZipHeaderInfo& entry = *(*ctx_.entries)[i];
         entry.Selected = Selected(entry, masks);
         entry.Processed = false;
         if (!entry.Selected)
@@ -146,7 +152,7 @@ int TUnzipPipeline::Run() {
         const std::vector<TZipHeaderPtr>& records = early_->records_;
         bool match = records.size() <= selected.size();
         for (size_t k = 0; match && k < records.size(); ++k)
-            match = ctx_.entries[selected[k]] == records[k];
+            match = (*ctx_.entries)[selected[k]] == records[k];
         if (match) {
             jobs = std::move(early_->jobs_);
             started = records.size();
@@ -163,7 +169,7 @@ int TUnzipPipeline::Run() {
     for (size_t k = 0; k < selected.size(); ++k) {
         if (ahead_ && ahead_->Hungry()) {
             for (; started < selected.size() && ahead_->HasRoom(); ++started) {
-                const TZipHeaderInfo& next = *ctx_.entries[selected[started]];
+                const TZipHeaderInfo& next = *(*ctx_.entries)[selected[started]];
                 jobs.push_back(ahead_->Suits(next, keepOutput) ? ahead_->Start(next, keepOutput)
                                                                : nullptr);
             }
@@ -178,7 +184,7 @@ int TUnzipPipeline::Run() {
         }
         ctx_.processMessages();
         const size_t i = selected[k];
-        TZipHeaderInfo& entry = *ctx_.entries[i];
+        TZipHeaderInfo& entry = *(*ctx_.entries)[i];
         if (job)
             ahead_->Wait(*job);
         if (ProcessEntry(entry, IndexOf(i), job.get())) {

@@ -51,7 +51,9 @@ class TUnzipTarget {
 struct TUnzipContext {
     TZipReader& reader;
     TZipStream& archive;
-    std::vector<TZipHeaderPtr> entries;  // archive order
+    // Archive order; the directory's own list, which changes to the directory meanwhile leave as
+    // it is.
+    std::shared_ptr<const std::vector<TZipHeaderPtr>> entries;
     // Index of each entry as the component presents it; empty when that is its position.
     std::vector<int> indexes;
     std::function<void()> processMessages;  // pump and cancel check
@@ -67,7 +69,7 @@ struct TUnzipContext {
 // The context for an operation over `archiveOrder`, presenting entries by their index in
 // `presented` (the component's sorted view).
 TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
-                               const std::vector<TZipHeaderPtr>& archiveOrder,
+                               std::shared_ptr<const std::vector<TZipHeaderPtr>> archiveOrder,
                                const std::vector<TZipHeaderPtr>& presented,
                                std::function<void()> processMessages,
                                std::function<int(uint64_t, uint64_t)> percent);

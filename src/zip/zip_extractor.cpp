@@ -182,7 +182,7 @@ int TZipReader::UnZip() {
         throw EZipEngineException("Cannot create the destination folder " + root);
     }
     TUnzipContext context = MakeUnzipContext(
-        *this, *archive_, directory_.Items(), SortedView(), [this] { ProcessMessages(); },
+        *this, *archive_, directory_.Shared(), SortedView(), [this] { ProcessMessages(); },
         [](uint64_t done, uint64_t whole) { return Percent(done, whole); });
     context.handleMessage = [this](int id, const std::string& text, const std::string& caption,
                                    int flags, int answer) {

@@ -65,7 +65,7 @@ bool TZipReader::TestArchive() {
         throw EZipEngineException("Cannot open archive " + ZipName());
     TTestTarget target;
     TUnzipContext context = MakeUnzipContext(
-        *this, *archive_, directory_.Items(), SortedView(), [this] { ProcessMessages(); },
+        *this, *archive_, directory_.Shared(), SortedView(), [this] { ProcessMessages(); },
         [](uint64_t done, uint64_t whole) { return Percent(done, whole); });
     context.threads = ThreadCount();
     context.archiveFd = archive_->Handle();

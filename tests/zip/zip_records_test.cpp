@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "support/test_support.h"
 #include "util/ascii_case.h"
@@ -238,6 +239,53 @@ TEST(ZipRecords, SortedListOrdersRefusesDuplicatesAndFindsNames) {
     } catch (const EListError& e) {
         EXPECT_STREQ(e.what(), "Index 5 is out of range");
     }
+}
+
+// A run works over the list it was handed; whatever changes the directory meanwhile (a reload, a
+// new sort order, entries added) changes the directory only.
+TEST(ZipRecords, SharedListStaysAsItWasWhileTheListChanges) {
+    auto names = [](const std::vector<TZipHeaderPtr>& items) {
+        std::vector<std::string> out;
+        for (const auto& r : items)
+            out.push_back(r->FullName());
+        return out;
+    };
+    auto record = [](const char* name) {
+        auto r = std::make_shared<TZipHeaderInfo>();
+        r->SetFullName(name);
+        return r;
+    };
+    const std::vector<std::string> original{"b.txt", "a.txt"};
+    const std::vector<std::pair<const char*, std::function<void(TSortedZip&)>>> changes{
+        {"append", [&](TSortedZip& l) { l.Append(record("c.txt")); }},
+        {"add", [&](TSortedZip& l) { l.Add(record("0.txt")); }},
+        {"reserve", [](TSortedZip& l) { l.Reserve(1000); }},
+        {"sort",
+         [](TSortedZip& l) {
+             l.SetSortMode(TZipSortMode::ByName);
+             (void)l.Items();
+         }},
+        {"clear", [](TSortedZip& l) { l.Clear(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        TSortedZip list;
+        for (const std::string& n : original)
+            list.Append(record(n.c_str()));
+        const auto shared = list.Shared();
+        change(list);
+        EXPECT_EQ(names(*shared), original) << what;
+        if (std::string(what) == "reserve") {
+            EXPECT_EQ(names(list.Items()), original);
+        } else {
+            EXPECT_NE(names(list.Items()), original) << what;
+        }
+    }
+    // Without a shared copy outstanding, the list is changed in place.
+    TSortedZip list;
+    list.Append(record("a.txt"));
+    const std::vector<TZipHeaderPtr>* before = &list.Items();
+    list.Append(record("b.txt"));
+    EXPECT_EQ(&list.Items(), before);
 }
 
 TEST(ZipRecords, NameIndexKeepsEveryNameThroughGrowthAndMatchesJoinedNames) {
