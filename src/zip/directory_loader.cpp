@@ -180,16 +180,12 @@ namespace {
 constexpr size_t kMaxCentralRecord = size_t{kCentralHeaderSize} + 3 * size_t{0xFFFF};
 // How much of the directory is held at a time: room for the longest record and the one before.
 constexpr size_t kDirectoryWindow = size_t{1} << 20;
-// From this many entries on, the records go to memory faulted in ahead of them. Each takes the
-// record and the shared pointer's control block (two counts, the table of the deleter and the
-// allocator, which holds the arena).
+// From this many entries on, the records go to memory faulted in ahead of them.
 constexpr size_t kPrefaultedEntries = 8192;
-// At most this much is faulted in ahead (about 1.2 million records); the rest goes to blocks as
+// At most this much is faulted in ahead (about 1.4 million records); the rest goes to blocks as
 // it is needed. This also bounds what a damaged end record, claiming more entries than the
 // directory holds, makes the helper fault in for nothing.
 constexpr size_t kMostPrefaulted = size_t{256} << 20;
-constexpr size_t kRecordBytes =
-    sizeof(TZipHeaderInfo) + 2 * sizeof(void*) + sizeof(std::shared_ptr<TRecordArena>);
 static_assert(kDirectoryWindow >= 2 * kMaxCentralRecord);
 
 // Parses one central record at `pos` of `block`; returns the position after it or 0 on failure.
@@ -290,10 +286,10 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
     const size_t expected =
         static_cast<size_t>(std::min<uint64_t>(end.TotalEntries, total / kCentralHeaderSize));
     entries.Reserve(expected);
-    const TArenaAllocator<TZipHeaderInfo> records(
-        expected >= kPrefaultedEntries
-            ? std::make_shared<TRecordArena>(std::min(expected * kRecordBytes, kMostPrefaulted))
-            : std::make_shared<TRecordArena>());
+    const auto records = expected >= kPrefaultedEntries
+                             ? std::make_shared<TRecordArena>(
+                                   std::min(expected, kMostPrefaulted / sizeof(TZipHeaderInfo)))
+                             : std::make_shared<TRecordArena>();
     std::string window;
     uint64_t windowStart = 0;  // where the window begins, counted from `start`
     size_t pos = 0;            // the next record, in the window
@@ -324,7 +320,7 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
             progress();
         if (!fill())
             return false;
-        auto rec = std::allocate_shared<TZipHeaderInfo>(records);
+        TZipHeaderPtr rec = TRecordArena::Make(records);
         uint16_t extraLength = 0;
         const uint64_t windowOffset = start + windowStart;
         size_t next =

@@ -52,7 +52,7 @@ struct TZipWriter::Run {
     TSortedZip dirList{TZipSortMode::ByNone};  // order of the local headers (names: nameList)
     TEndCentral end;
     // Where the records of new and kept entries are made (they outlive the run in the directory).
-    TArenaAllocator<TZipHeaderInfo> records{std::make_shared<TRecordArena>()};
+    std::shared_ptr<TRecordArena> records = std::make_shared<TRecordArena>();
     int stored = 0;
     std::vector<std::string> disposeList;
     std::vector<std::string> resetArchiveBit;

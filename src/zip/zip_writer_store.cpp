@@ -131,7 +131,7 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
     // The old Zip64 field is replaced by the one the new header needs.
     extra = StripZip64Fields(extra);
 
-    auto rec = std::allocate_shared<TZipHeaderInfo>(run.records);
+    auto rec = TRecordArena::Make(run.records);
     rec->Assign(old);
     rec->ReserveZip64Sizes = false;
     // An encrypted entry's check byte depends on bit 3; such an entry keeps the bit and gets its
@@ -180,7 +180,7 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
 
 bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry) {
     const std::string& path = candidate.path;
-    auto rec = std::allocate_shared<TZipHeaderInfo>(run.records);
+    auto rec = TRecordArena::Make(run.records);
     rec->OEMConvert = OEMConvert;
     rec->InternalAttributes = 0;
     std::unique_ptr<TLFNFileStream> source;

@@ -476,16 +476,17 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 }
 
 // Records that outgrow the region set aside for them go on in blocks: none overlaps another,
-// each stays where it was put.
+// each stays where it was put, and all are destroyed with the last of them (their names are too
+// long to be kept inside the record, so the leak check of the checked build sees any record left
+// undestroyed).
 TEST(ZipRecords, ArenaGoesOnPastItsRegion) {
     auto arena = std::make_shared<TRecordArena>(1000);
-    const TArenaAllocator<TZipHeaderInfo> records(arena);
     std::vector<std::shared_ptr<TZipHeaderInfo>> made;
     // The region is rounded up to whole large pages: enough records to fill it and more.
     const size_t count = (size_t{2} << 20) / sizeof(TZipHeaderInfo) + 500;
     for (size_t i = 0; i < count; ++i) {
-        made.push_back(std::allocate_shared<TZipHeaderInfo>(records));
-        made.back()->SetFullName("dir/name " + std::to_string(i));
+        made.push_back(TRecordArena::Make(arena));
+        made.back()->SetFullName("a folder with a long name/a file name " + std::to_string(i));
         made.back()->CRC32 = static_cast<uint32_t>(i);
         ASSERT_EQ(reinterpret_cast<uintptr_t>(made.back().get()) % alignof(TZipHeaderInfo), 0u);
     }
@@ -499,9 +500,10 @@ TEST(ZipRecords, ArenaGoesOnPastItsRegion) {
             sizeof(TZipHeaderInfo));
     for (size_t i = 0; i < count; ++i) {
         ASSERT_EQ(made[i]->CRC32, i);
-        ASSERT_EQ(made[i]->FullName(), "dir/name " + std::to_string(i));
+        ASSERT_EQ(made[i]->FullName(),
+                  "a folder with a long name/a file name " + std::to_string(i));
     }
     arena.reset();
     made.resize(10);  // the arena lives on with the records that are left
-    EXPECT_EQ(made[9]->FullName(), "dir/name 9");
+    EXPECT_EQ(made[9]->FileName(), "a file name 9");
 }
