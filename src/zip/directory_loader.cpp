@@ -228,9 +228,9 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.KeepStoredName(name);
     rec.CentralExtraLength = extraLength;
     if (carryExtras) {
-        rec.CarriedCentralExtra =
-            ApplyZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32, offset == kMarker32,
-                            disk == kMarker16);
+        rec.SetCarriedCentralExtra(ApplyZip64Extra(extra, rec, uncomp == kMarker32,
+                                                   comp == kMarker32, offset == kMarker32,
+                                                   disk == kMarker16));
     } else {
         TakeZip64Extra(extra, rec, uncomp == kMarker32, comp == kMarker32, offset == kMarker32,
                        disk == kMarker16);
@@ -332,7 +332,7 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
                                       extraLength);
             if (next != 0) {
                 previous->CentralExtraLength = 0;
-                previous->CarriedCentralExtra.clear();
+                previous->SetCarriedCentralExtra({});
             }
         }
         if (next == 0)

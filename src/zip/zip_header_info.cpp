@@ -142,7 +142,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     uint16_t flags = r.Flags;
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.CentralZip64();
-    const std::string& carried = r.CarriedCentralExtra;
+    const std::string_view carried = r.CarriedCentralExtra();
     std::string comment = r.FileComment().substr(0, 0xFFFF);
 
     std::string out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,42 @@ struct TZip64Block {
 inline bool Overflows32(uint64_t value) {
     return value >= kMarker32;
 }
+
+// Bytes that only some records have: a pointer's size in the others (a string would take four).
+class TRareBytes {
+  public:
+    TRareBytes() = default;
+    TRareBytes(const TRareBytes& other) { Assign(other.View()); }
+    TRareBytes& operator=(const TRareBytes& other) {
+        if (this != &other)
+            Assign(other.View());
+        return *this;
+    }
+    TRareBytes(TRareBytes&&) noexcept = default;
+    TRareBytes& operator=(TRareBytes&&) noexcept = default;
+
+    std::string_view View() const {
+        if (!data_)
+            return {};
+        uint32_t size;
+        std::memcpy(&size, data_.get(), sizeof size);
+        return {data_.get() + sizeof size, size};
+    }
+    void Assign(std::string_view bytes) {
+        if (bytes.empty()) {
+            data_.reset();
+            return;
+        }
+        const auto size = static_cast<uint32_t>(bytes.size());
+        auto data = std::make_unique_for_overwrite<char[]>(sizeof size + bytes.size());
+        std::memcpy(data.get(), &size, sizeof size);
+        std::memcpy(data.get() + sizeof size, bytes.data(), bytes.size());
+        data_ = std::move(data);
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;  // the size (32 bits), then the bytes; null when empty
+};
 
 class TZipHeaderInfo {
   public:
@@ -62,7 +99,8 @@ class TZipHeaderInfo {
 
     // Central extra fields of an entry read from an archive, without any Zip64 field; written
     // again, in their order, when the entry is carried over.
-    std::string CarriedCentralExtra;
+    std::string_view CarriedCentralExtra() const { return carriedExtra_.View(); }
+    void SetCarriedCentralExtra(std::string_view bytes) { carriedExtra_.Assign(bytes); }
     // The entry comment (empty when none).
     const std::string& FileComment() const;
     void SetFileComment(const std::string& comment);
@@ -110,6 +148,7 @@ class TZipHeaderInfo {
     std::string fileName_;
     std::string folder_;
     uint32_t diskNumberStart_ = 0;
+    TRareBytes carriedExtra_;
     // What few records have, kept apart so that the many others stay small (a directory of
     // 100,000 records is tens of megabytes): the name's bytes where encoding the name afresh
     // would give other bytes or another bit 11, and the comment. Shared when records are copied;

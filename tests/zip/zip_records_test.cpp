@@ -368,7 +368,7 @@ TEST_F(DirectoryLoadTest, LoadsArchivesOfRealTools) {
                 sawB = true;
                 EXPECT_EQ(loader->Entry(i).UncompressedSize(), 5000u);
                 // Info-ZIP's UT/ux
-                EXPECT_EQ(loader->Entry(i).CarriedCentralExtra.empty(), loader == &reader);
+                EXPECT_EQ(loader->Entry(i).CarriedCentralExtra().empty(), loader == &reader);
             }
         }
         EXPECT_TRUE(sawB);

@@ -120,7 +120,7 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
         for (int i = 0; i < 3; ++i) {
             const TZipHeaderInfo& e = r.Entry(i);
             EXPECT_EQ(e.VersionNeeded, 20);
-            EXPECT_TRUE(e.CarriedCentralExtra.empty());
+            EXPECT_TRUE(e.CarriedCentralExtra().empty());
             if (e.FileName() == "photo.jpg") {
                 EXPECT_EQ(e.CompressionMethod, 0);
                 EXPECT_EQ(e.Flags, c.jpgFlags);
@@ -237,7 +237,7 @@ TEST_F(ZipWriterTest, KeptEntriesFromForeignArchivesKeepExtraFieldsAndDropDescri
     reader.LoadDirectory();
     ASSERT_EQ(reader.EntryCount(), 3);
     EXPECT_EQ(reader.Entry(0).FullName(), "b.txt");
-    EXPECT_FALSE(reader.Entry(0).CarriedCentralExtra.empty());  // Info-ZIP's time/uid fields
+    EXPECT_FALSE(reader.Entry(0).CarriedCentralExtra().empty());  // Info-ZIP's time/uid fields
     EXPECT_EQ(reader.Entry(1).FullName(), "-");
     EXPECT_EQ(reader.Entry(1).Flags & kFlagDataDescriptor, 0);
     auto t = RunShell("unzip -t -qq " + ShellQuote(archive));
