@@ -8,6 +8,7 @@
 namespace tarvelo::zip {
 
 void TZipHeaderInfo::SetFullName(std::string_view fullName) {
+    nameIsStored_ = false;
     size_t cut = fullName.rfind(kNativeDelimiter);
     if (cut == std::string_view::npos) {
         folder_.clear();
@@ -20,12 +21,19 @@ void TZipHeaderInfo::SetFullName(std::string_view fullName) {
 
 void TZipHeaderInfo::KeepStoredName(std::string_view bytes) {
     bool keep = true;
+    nameIsStored_ = false;
     if constexpr (kNativeDelimiter == '/') {
         const bool sameBytes = bytes.size() == folder_.size() + fileName_.size() &&
                                bytes.compare(0, folder_.size(), folder_) == 0 &&
                                bytes.compare(folder_.size(), std::string::npos, fileName_) == 0;
         const bool utf8 = !IsAscii(bytes) && IsValidUtf8(bytes);
         keep = !(sameBytes && utf8 == ((Flags & kFlagUtf8) != 0));
+        if (keep && sameBytes) {
+            // The name itself stands for the bytes while it is not changed (the setters clear
+            // the mark); nothing else is kept.
+            nameIsStored_ = true;
+            keep = false;
+        }
     }
     if (!keep && (!rare_ || !rare_->hasStored))
         return;
@@ -37,6 +45,8 @@ void TZipHeaderInfo::KeepStoredName(std::string_view bytes) {
 }
 
 std::string TZipHeaderInfo::EncodedName(uint16_t& flags) const {
+    if (nameIsStored_)
+        return FullName();
     if (rare_ && rare_->hasStored && rare_->storedFor == FullName())
         return rare_->storedBytes;
     return EncodeEntryName(FullName(), flags);

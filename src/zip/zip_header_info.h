@@ -119,8 +119,14 @@ class TZipHeaderInfo {
     // Name without folder (empty for a folder entry) and folder with a trailing delimiter.
     const std::string& FileName() const { return fileName_; }
     const std::string& Folder() const { return folder_; }
-    void SetFileName(const std::string& name) { fileName_ = name; }
-    void SetFolder(const std::string& folder) { folder_ = folder; }
+    void SetFileName(const std::string& name) {
+        fileName_ = name;
+        nameIsStored_ = false;
+    }
+    void SetFolder(const std::string& folder) {
+        folder_ = folder;
+        nameIsStored_ = false;
+    }
     // Splits a full name at its last delimiter into folder and file name.
     void SetFullName(std::string_view fullName);
     std::string FullName() const { return folder_ + fileName_; }
@@ -148,6 +154,9 @@ class TZipHeaderInfo {
     std::string fileName_;
     std::string folder_;
     uint32_t diskNumberStart_ = 0;
+    // The name is the bytes read from the archive, only bit 11 would come out otherwise: the
+    // common case of UTF-8 names without the flag, kept without a copy of the bytes.
+    bool nameIsStored_ = false;
     TRareBytes carriedExtra_;
     // What few records have, kept apart so that the many others stay small (a directory of
     // 100,000 records is tens of megabytes): the name's bytes where encoding the name afresh

@@ -100,6 +100,47 @@ TEST_F(HandMadeArchiveTest, EncodersAndCipherAreAcceptedByRealTools) {
     EXPECT_NE(wrong.exitCode, 0);
 }
 
+// A name read from an archive is written back as the same bytes with bit 11 as it was, until the
+// name is changed: then it is encoded afresh (UTF-8 with bit 11).
+TEST(ZipRecords, StoredNameBytesLastUntilTheNameChanges) {
+    const std::string utf8 = "dir/Gr\u00fc\u00dfe.txt";
+    const std::string latin1 = "caf\xe9.txt";
+    struct Case {
+        const char* what;
+        std::string stored;
+        uint16_t flags;  // as read
+        std::function<void(TZipHeaderInfo&)> change;
+        std::string name;  // written
+        uint16_t bit11;    // written
+    };
+    const std::vector<Case> cases{
+        {"UTF-8 without the flag", utf8, 0, nullptr, utf8, 0},
+        {"UTF-8 with the flag", utf8, kFlagUtf8, nullptr, utf8, kFlagUtf8},
+        {"not UTF-8", latin1, 0, nullptr, latin1, 0},
+        {"file renamed", utf8, 0, [](TZipHeaderInfo& r) { r.SetFileName("Stra\u00dfe.txt"); },
+         "dir/Stra\u00dfe.txt", kFlagUtf8},
+        {"folder renamed", utf8, 0, [](TZipHeaderInfo& r) { r.SetFolder("Ordner/"); },
+         "Ordner/Gr\u00fc\u00dfe.txt", kFlagUtf8},
+        {"full name set again", utf8, 0, [&](TZipHeaderInfo& r) { r.SetFullName(utf8); }, utf8,
+         kFlagUtf8},
+    };
+    for (const Case& c : cases) {
+        TZipHeaderInfo record;
+        record.Flags = c.flags;
+        record.SetFullName(c.stored);
+        record.KeepStoredName(c.stored);
+        if (c.change)
+            c.change(record);
+        TZipHeaderInfo copy;
+        copy.Assign(record);
+        for (const TZipHeaderInfo* r : {&record, &copy}) {
+            uint16_t flags = c.flags;
+            EXPECT_EQ(r->EncodedName(flags), c.name) << c.what;
+            EXPECT_EQ(flags & kFlagUtf8, c.bit11) << c.what;
+        }
+    }
+}
+
 TEST(ZipRecords, SmallEntryHasNoZip64AndVersion20) {
     TZipHeaderInfo r;
     r.SetFullName("a/b.txt");

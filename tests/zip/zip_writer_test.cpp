@@ -634,18 +634,22 @@ TEST_F(ZipWriterTest, LinuxNamesModesAndSpecialFilesReachEveryPeerIntact) {
 }
 
 TEST_F(ZipWriterTest, UpdateMatchesNamesExactlyAndKeepsForeignNameBytes) {
-    // A foreign archive from Info-ZIP with a Latin-1 name (no UTF-8 flag).
+    // A foreign archive from Info-ZIP with a Latin-1 name and a UTF-8 one, neither flagged as
+    // UTF-8 (bit 11).
     WriteFile(src() + "/caf\xe9.txt", "latin-1 name\n");
+    const std::string utf8Name = "Gr\u00fc\u00dfe.txt";
+    WriteFile(src() + "/" + utf8Name, "utf-8 name\n");
     WriteFile(src() + "/README.txt", "upper\n");
     WriteFile(src() + "/readme.txt", "lower\n");
-    for (const char* f : {"/caf\xe9.txt", "/README.txt", "/readme.txt"})
-        platform::SetFileTime(src() + f, 1600000000);
+    for (const char* f : {"caf\xe9.txt", utf8Name.c_str(), "README.txt", "readme.txt"})
+        platform::SetFileTime(src() + "/" + f, 1600000000);
     std::string archive = tmp / "foreign.zip";
     auto made = RunShell("cd " + ShellQuote(src()) + " && zip -q " + ShellQuote(archive) +
-                         " caf*.txt README.txt readme.txt");
+                         " caf*.txt Gr*.txt README.txt readme.txt");
     ASSERT_EQ(made.exitCode, 0) << made.output;
 
-    // Only README.txt changes: it alone is replaced; readme.txt and the Latin-1 entry are kept.
+    // Only README.txt changes: it alone is replaced; readme.txt and the other two are kept, their
+    // names the same bytes, still without the flag.
     WriteFile(src() + "/README.txt", "UPPER, changed\n");
     platform::SetFileTime(src() + "/README.txt", 1700000000);
     std::vector<std::string> replaced;
@@ -661,11 +665,11 @@ TEST_F(ZipWriterTest, UpdateMatchesNamesExactlyAndKeepsForeignNameBytes) {
     EXPECT_EQ(replaced, std::vector<std::string>{"README.txt"});
     PeerReport report = CheckWithPeers(archive, src());
     EXPECT_TRUE(report.ok) << report.details;
-    EXPECT_EQ(report.names, "README.txt\ncaf\xe9.txt\nreadme.txt\n");
+    EXPECT_EQ(report.names, utf8Name + "\nREADME.txt\ncaf\xe9.txt\nreadme.txt\n");
     auto flags = RunShell(SystemPython() + " -c " +
                           ShellQuote("import zipfile,sys\n"
                                      "for i in zipfile.ZipFile(sys.argv[1]).infolist(): "
                                      "print(i.flag_bits & 0x800, i.create_system)") +
                           " " + ShellQuote(archive));
-    EXPECT_EQ(flags.output, "0 3\n0 3\n0 3\n");
+    EXPECT_EQ(flags.output, "0 3\n0 3\n0 3\n0 3\n");
 }
