@@ -107,53 +107,55 @@ bool TDecodeAhead::HasRoom() const {
 }
 
 std::shared_ptr<TDecodeJob> TDecodeAhead::Start(const TZipHeaderInfo& entry, bool keepOutput) {
-    auto job = std::make_shared<TDecodeJob>();
-    job->entry = &entry;
-    job->keepOutput = keepOutput;
+    // A long entry is a task of its own, reading as it goes.
+    const bool streamed =
+        entry.CompressedSize() > entryLimit_ || entry.UncompressedSize() > entryLimit_;
+    const uint64_t offset = entry.RelativeOffset();
+    const uint64_t end = offset + kLocalHeaderSize + kHeaderRoom + entry.CompressedSize();
+    if (forming_ && (streamed || offset < forming_->start || end - forming_->start > kGroupSpan ||
+                     forming_->jobs.size() >= kGroupEntries)) {
+        Flush();
+    }
+    if (!forming_) {
+        forming_ = std::make_shared<Group>();
+        // Never more: the jobs handed out stay where they are.
+        forming_->jobs.reserve(streamed ? 1 : kGroupEntries);
+        forming_->start = offset;
+        forming_->end = end;
+    }
+    Group& g = *forming_;
+    g.end = std::max(g.end, end);
+    TDecodeJob& job = g.jobs.emplace_back();
+    job.entry = &entry;
+    job.keepOutput = keepOutput;
+    job.streamed = streamed;
     if (keepOutput) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!spare_.empty()) {
-            job->output = std::move(spare_.back());
+            job.output = std::move(spare_.back());
             spare_.pop_back();
         }
         heldBytes_ += entry.UncompressedSize();
     }
     ++pending_;
-    if (entry.CompressedSize() > entryLimit_ || entry.UncompressedSize() > entryLimit_) {
-        // A task of its own, reading as it goes.
-        job->streamed = true;
+    // Held through its group: one allocation for a group's jobs instead of one each.
+    std::shared_ptr<TDecodeJob> handle(forming_, &job);
+    if (streamed)
         Flush();
-        forming_.jobs.push_back(job);
-        Flush();
-        return job;
-    }
-    const uint64_t offset = entry.RelativeOffset();
-    const uint64_t end = offset + kLocalHeaderSize + kHeaderRoom + entry.CompressedSize();
-    Group& g = forming_;
-    if (!g.jobs.empty() &&
-        (offset < g.start || end - g.start > kGroupSpan || g.jobs.size() >= kGroupEntries)) {
-        Flush();
-    }
-    if (g.jobs.empty()) {
-        g.start = offset;
-        g.end = end;
-    }
-    g.end = std::max(g.end, end);
-    g.jobs.push_back(job);
-    return job;
+    return handle;
 }
 
 void TDecodeAhead::Flush() {
-    if (forming_.jobs.empty())
+    if (!forming_)
         return;
-    auto group = std::make_shared<Group>(std::move(forming_));
-    forming_ = Group();
+    std::shared_ptr<Group> group = std::move(forming_);
+    forming_.reset();
     for (auto& job : group->jobs)
-        job->submitted = true;
+        job.submitted = true;
     if (pool_ == nullptr) {
         RunGroup(*group);
         for (auto& job : group->jobs)
-            job->done = true;
+            job.done = true;
         return;
     }
     {
@@ -172,7 +174,7 @@ void TDecodeAhead::Flush() {
         // object, and the condition variable with it, as soon as it gets the lock.
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& job : group->jobs)
-            job->done = true;
+            job.done = true;
         --unfinished_;
         changed_.notify_all();
     });
@@ -180,8 +182,8 @@ void TDecodeAhead::Flush() {
 
 void TDecodeAhead::RunGroup(Group& group) {
     WorkerState& w = ThisWorker();
-    if (group.jobs.size() == 1 && group.jobs[0]->streamed) {
-        RunStreamed(*group.jobs[0]);
+    if (group.jobs.size() == 1 && group.jobs[0].streamed) {
+        RunStreamed(group.jobs[0]);
         return;
     }
     size_t got = 0;
@@ -190,7 +192,7 @@ void TDecodeAhead::RunGroup(Group& group) {
         got = ReadUpTo(fd_, w.span.data(), w.span.size(), group.start);
     }
     for (auto& job : group.jobs)
-        Run(*job, w.span.data(), group.start, got);
+        Run(job, w.span.data(), group.start, got);
 }
 
 void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart, size_t spanSize) {

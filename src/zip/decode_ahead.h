@@ -74,7 +74,7 @@ class TDecodeAhead {
   private:
     // Jobs of neighbouring entries and the stretch of the archive that holds them.
     struct Group {
-        std::vector<std::shared_ptr<TDecodeJob>> jobs;
+        std::vector<TDecodeJob> jobs;
         uint64_t start = 0;
         uint64_t end = 0;
     };
@@ -96,9 +96,9 @@ class TDecodeAhead {
     std::atomic<bool> abandon_{false};  // a streamed job under way gives up
     std::deque<TByteBuffer> spare_;
     // The caller's own count (its thread only).
-    int pending_ = 0;         // jobs started and not yet waited for
-    uint64_t heldBytes_ = 0;  // output of jobs started and not yet finished
-    Group forming_;           // added, not yet flushed
+    int pending_ = 0;                 // jobs started and not yet waited for
+    uint64_t heldBytes_ = 0;          // output of jobs started and not yet finished
+    std::shared_ptr<Group> forming_;  // added, not yet flushed (null: none)
 };
 
 }  // namespace tarvelo::zip
