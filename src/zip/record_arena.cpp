@@ -2,8 +2,12 @@
 #include "zip/record_arena.h"
 
 #include <new>
+#include <type_traits>
 
 namespace tarvelo::zip {
+
+// A record is counted as made before it is constructed, so making one must not fail.
+static_assert(std::is_nothrow_default_constructible_v<TZipHeaderInfo>);
 
 std::shared_ptr<TZipHeaderInfo> TRecordArena::Make(const std::shared_ptr<TRecordArena>& arena) {
     TRecordArena& a = *arena;
@@ -25,9 +29,10 @@ std::shared_ptr<TZipHeaderInfo> TRecordArena::Make(const std::shared_ptr<TRecord
 }
 
 TRecordArena::~TRecordArena() {
-    auto* first = region_ != nullptr ? reinterpret_cast<TZipHeaderInfo*>(region_->data()) : nullptr;
-    for (size_t i = 0; i < inRegion_; ++i)
-        std::destroy_at(first + i);
+    for (size_t i = 0; i < inRegion_; ++i) {
+        std::destroy_at(std::launder(
+            reinterpret_cast<TZipHeaderInfo*>(region_->data() + i * sizeof(TZipHeaderInfo))));
+    }
     for (size_t b = 0; b < blocks_.size(); ++b) {
         const size_t made = b + 1 == blocks_.size() ? inLastBlock_ : kPerBlock;
         for (size_t i = 0; i < made; ++i)
