@@ -242,6 +242,14 @@ TEST_F(ParallelWriterTest, EveryFileArchivedNearTheOpenFileLimit) {
         WriteFile(src + "/many/m" + std::to_string(i) + ".txt", Words(50 + i, 200 + i));
     const std::string archive = tmp / "limit.zip";
     int status = RunInChild([&] {
+        // A first archive while descriptors are plenty: the checked build's sanitizers open a
+        // pipe of their own the first time they check a type, and with none to spare they
+        // report an object they could not check as a fault.
+        {
+            TZipWriter first;
+            SetUpWriter(first, tmp / "first.zip", 2);
+            first.Zip();
+        }
         const size_t open = OpenDescriptorTargets().size();
         // Room for the archive, its folder, the workers' rings and a few sources at a time.
         rlimit limit{};
