@@ -148,8 +148,7 @@ std::shared_ptr<TDecodeJob> TDecodeAhead::Start(const TZipHeaderInfo& entry, boo
 void TDecodeAhead::Flush() {
     if (!forming_)
         return;
-    std::shared_ptr<Group> group = std::move(forming_);
-    forming_.reset();
+    std::shared_ptr<Group> group = std::move(forming_);  // leaves none forming
     for (auto& job : group->jobs)
         job.submitted = true;
     if (pool_ == nullptr) {

@@ -103,7 +103,7 @@ const std::vector<TZipHeaderPtr>& TSortedZip::Items() const {
 std::shared_ptr<const std::vector<TZipHeaderPtr>> TSortedZip::Shared() const {
     EnsureSorted();
     if (!items_)
-        items_ = std::make_shared<std::vector<TZipHeaderPtr>>();
+        Own();  // an empty list of its own
     return items_;
 }
 
