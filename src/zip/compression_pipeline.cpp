@@ -127,6 +127,10 @@ void TCompressionPipeline::HandOutBatch() {
         return;
     for (auto& job : batch_)
         job->handedOut = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ += batch_.size();
+    }
     pool_.Submit([this, jobs = std::move(batch_)] {
         const bool closeTogether = batchOpens_ && OpenAndReadAhead(jobs);
         for (const auto& job : jobs) {
@@ -143,6 +147,7 @@ void TCompressionPipeline::HandOutBatch() {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto& job : jobs)
                 job->done = true;
+            running_ -= jobs.size();
         }
         finished_.notify_all();
     });
@@ -231,9 +236,11 @@ bool TCompressionPipeline::OpenSource(TEntryJob& job) {
     const TSourceToOpen& what = job.toOpen;
     TLFNFileStream& source = *job.source;
     const bool opened = source.OpenReadIn(what.folder.get(), what.name, what.path);
+    const int openError = errno;
     job.toOpen.folder.reset();
     if (!opened) {
         job.openFailed = true;
+        job.openError = openError;
         return false;
     }
     job.opened = platform::GetOpenFileInfo(source.File(), what.path);
@@ -296,6 +303,12 @@ void TCompressionPipeline::Wait(TEntryJob& job) {
     }
     if (job.error)
         std::rethrow_exception(job.error);
+}
+
+void TCompressionPipeline::Drain() {
+    HandOutBatch();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return running_ == 0; });
 }
 
 void TCompressionPipeline::Recycle(TEntryJob& job) {

@@ -46,6 +46,7 @@ struct TEntryJob {
     // Of a source the worker opened: whether that failed (the writer deals with it as with any
     // file that cannot be opened), and else what the open file was found to be.
     bool openFailed = false;
+    int openError = 0;  // errno of the failed open
     platform::FileInfo opened;
     // The source grew past `limit` while it was read: nothing was produced and the writer must
     // stream the entry itself.
@@ -85,6 +86,9 @@ class TCompressionPipeline {
     // does not cost a thread wake-up of its own; Wait hands out a batch it needs at once.
     // Waits for the job; raises what the worker raised (EZCompressionError, out of memory).
     void Wait(TEntryJob& job);
+    // Hands out every job submitted and waits until all are done: then no worker holds a
+    // source or folder open.
+    void Drain();
     // Gives the job's buffers back for later jobs.
     void Recycle(TEntryJob& job);
 
@@ -110,7 +114,8 @@ class TCompressionPipeline {
     const bool batchOpens_;  // whether a batch's sources may be open all at once
     std::vector<std::shared_ptr<TEntryJob>> batch_;  // submitted, not yet handed out
     uint64_t batchBytes_ = 0;
-    TWorkerPool pool_;  // last: its threads end before anything they use goes
+    size_t running_ = 0;  // jobs handed out and not yet done
+    TWorkerPool pool_;    // last: its threads end before anything they use goes
 };
 
 }  // namespace tarvelo::zip

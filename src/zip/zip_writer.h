@@ -142,8 +142,10 @@ class TZipWriter : public TZipReader {
     bool OpenSource(Run& run, TLFNFileStream& source, const std::string& path);
     std::shared_ptr<const platform::FolderHandle> SourceFolder(Run& run, const std::string& path,
                                                                size_t cut);
+    // `mayWriteQueued`: when the process is out of file descriptors, the queued entries may be
+    // written out first to give theirs back (not while one of them is being written).
     std::unique_ptr<TLFNFileStream> OpenForStore(Run& run, const std::string& path,
-                                                 TZipHeaderInfo& record);
+                                                 TZipHeaderInfo& record, bool mayWriteQueued);
     bool OpenAfterWorker(Run& run, PendingEntry& entry);
     void WriteStore(Run& run, PendingEntry& entry);
     bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,

@@ -1,4 +1,5 @@
 // TZipWriter writing steps: the update pass, carrying entries over, and storing one file.
+#include <cerrno>
 #include <ctime>
 #include <unordered_map>
 
@@ -218,7 +219,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         rec->CRC32 = 0xFFFFFFFFu;
     } else {
         // The archive record is read later, by whoever reads the file.
-        source = OpenForStore(run, path, *rec);
+        source = OpenForStore(run, path, *rec, true);
         if (!source)
             return false;
         sizeAtOpen = rec->UncompressedSize();
@@ -270,11 +271,20 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
 // cannot be opened is examined and reported, and opened again for as long as the handler asks
 // for a retry. Null: the file is left out.
 std::unique_ptr<TLFNFileStream> TZipWriter::OpenForStore(Run& run, const std::string& path,
-                                                         TZipHeaderInfo& record) {
+                                                         TZipHeaderInfo& record,
+                                                         bool mayWriteQueued) {
     auto source = std::make_unique<TLFNFileStream>(kSourceStreamBuffer);
     // Opening first: in the common case the open file tells all that is needed, without
     // further look-ups by path. Only a file that cannot be opened is examined.
     bool opened = OpenSource(run, *source, path);
+    if (!opened && mayWriteQueued && (errno == EMFILE || errno == ENFILE) && !run.queue.empty()) {
+        // Out of descriptors: the queued entries hold their folders and sources open, and
+        // once they are written out there is room again.
+        WriteAllQueued(run);
+        run.sourceFolderPath.clear();
+        run.sourceFolder.reset();
+        opened = OpenSource(run, *source, path);
+    }
     if (!opened) {
         auto info = platform::GetFileInfo(path);
         if (!info) {
@@ -321,7 +331,7 @@ bool TZipWriter::OpenSource(Run& run, TLFNFileStream& source, const std::string&
 // A file the workers could not open goes through the same examination, reports and retries as
 // any other; false when it is left out.
 bool TZipWriter::OpenAfterWorker(Run& run, PendingEntry& entry) {
-    entry.source = OpenForStore(run, entry.candidate->path, *entry.record);
+    entry.source = OpenForStore(run, entry.candidate->path, *entry.record, false);
     if (!entry.source)
         return false;
     entry.sizeAtOpen = entry.record->UncompressedSize();
@@ -337,8 +347,13 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
     if (entry.job) {
         run.pipeline->Wait(*entry.job);
         if (entry.job->openFailed) {
+            const int openError = entry.job->openError;
             run.pipeline->Recycle(*entry.job);
             entry.job.reset();
+            // Out of descriptors: once every job has run, the folders and files the others
+            // held are closed again.
+            if (openError == EMFILE || openError == ENFILE)
+                run.pipeline->Drain();
             if (!OpenAfterWorker(run, entry))
                 return;
         } else {
