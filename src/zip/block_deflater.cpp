@@ -4,8 +4,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "zip/deflate_trace.h"
+#include "zip/small_deflate.h"
 #include "zip/zip_exceptions.h"
 
 namespace tarvelo::zip {
@@ -17,7 +19,23 @@ TBlockDeflater::~TBlockDeflater() {
         deflateEnd(&zs_);
 }
 
+namespace {
+
+// Up to the default level, inputs of a few hundred bytes go to our own small-input deflater:
+// libdeflate's setup costs more than their compression (the higher levels keep libdeflate's
+// code choice for every input).
+constexpr int kMostSmallDeflateLevel = 6;
+
+}  // namespace
+
 void TBlockDeflater::CompressWhole(const uint8_t* data, size_t size, int level, TByteBuffer& out) {
+    if (size > 0 && size <= kSmallDeflateLimit && level >= 1 && level <= kMostSmallDeflateLevel) {
+        uint8_t stream[kSmallDeflateBound];
+        const size_t n = DeflateSmall(data, size, stream);
+        out.Resize(n);
+        std::memcpy(out.data(), stream, n);
+        return;
+    }
     if (whole_ == nullptr || wholeLevel_ != level) {
         if (whole_ != nullptr)
             libdeflate_free_compressor(whole_);

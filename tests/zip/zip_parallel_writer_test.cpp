@@ -70,6 +70,16 @@ class ParallelWriterTest : public TempDirTest {
         WriteFile(src + "/tree/d1/also empty", "");
         platform::ForceDirectories(src + "/tree/empty folder/inner");
         WriteFile(src + "/tree/Grüße ünï.bin", RandomBytes(3000, 99));
+        // Files a few hundred bytes long, and a last block as short (the small-input deflater's
+        // fixed-code and stored blocks).
+        const size_t smallSizes[] = {2, 3, 100, 255, 256, 257};
+        for (size_t size : smallSizes) {
+            WriteFile(src + "/tree/small/w" + std::to_string(size),
+                      Words(size, static_cast<uint32_t>(50 + size)));
+        }
+        WriteFile(src + "/tree/small/a run", std::string(256, 'a'));
+        WriteFile(src + "/tree/small/random", RandomBytes(200, 77));
+        WriteFile(src + "/blocks/short tail.bin", BlockFile(3 * kBlock + 100, 5));
     }
 
     // A writer of the whole source folder into `archive` with `threads` compression threads.

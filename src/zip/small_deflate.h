@@ -1,0 +1,24 @@
+// DeflateSmall: a complete raw deflate stream for an input of at most a few hundred bytes.
+// libdeflate clears about 200 KiB of match-finder tables on every call, which costs more than
+// compressing such an input; an archive of many small files spends most of its deflate time
+// there. This encoder keeps its tables the size of the input, finds matches with lazy
+// evaluation over full hash chains and writes one block with the fixed Huffman codes, or a
+// stored block where that is shorter. For inputs this short a block of its own codes rarely
+// pays for its code table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvelo::zip {
+
+// The longest input DeflateSmall takes.
+inline constexpr size_t kSmallDeflateLimit = 256;
+// Room DeflateSmall needs for its output (a stored block of the longest input fits as well).
+inline constexpr size_t kSmallDeflateBound = kSmallDeflateLimit + kSmallDeflateLimit / 8 + 16;
+
+// Writes the stream for `size` bytes (0 < size <= kSmallDeflateLimit) to `out`, which has room
+// for kSmallDeflateBound bytes; returns its length.
+size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out);
+
+}  // namespace tarvelo::zip
