@@ -39,14 +39,25 @@ constexpr uint64_t kStreamedLimit = uint64_t{64} << 20;
 constexpr size_t kStreamPiece = 256u << 10;
 constexpr size_t kOutputSlack = 512;
 
-// Per worker: the decompressor and the buffers, reused across entries.
+// Per worker: the decompressors and the buffers, reused across entries.
 struct WorkerState {
+    // libdeflate keeps the tables of the fixed codes from one block to the next until a block
+    // with codes of its own replaces them; entries that begin with a fixed-code block (most
+    // small ones) get a decompressor of their own, which builds those tables only once.
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    libdeflate_decompressor* fixedInflater = libdeflate_alloc_decompressor();
     TByteBuffer span;     // a group's stretch of the archive
     TByteBuffer packed;   // one entry's packed bytes when they are not in the span
     TByteBuffer scratch;  // output that nobody keeps
     std::unique_ptr<TStreamInflater> stream;  // for entries decoded piece by piece
-    ~WorkerState() { libdeflate_free_decompressor(inflater); }
+    ~WorkerState() {
+        libdeflate_free_decompressor(inflater);
+        libdeflate_free_decompressor(fixedInflater);
+    }
+    libdeflate_decompressor* InflaterFor(const uint8_t* packed, size_t size) const {
+        // The first block's type: bits 1 and 2 of the first byte, 1 for fixed codes.
+        return size > 0 && ((packed[0] >> 1) & 3) == 1 ? fixedInflater : inflater;
+    }
 };
 
 WorkerState& ThisWorker() {
@@ -239,8 +250,9 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
         // Room beyond the recorded size lets the decoder stay in its fast loop to the end.
         buffer.Resize(size + kOutputSlack);
         size_t produced = 0;
-        libdeflate_result rc = libdeflate_deflate_decompress(
-            w.inflater, packed, packedSize, buffer.data(), size + kOutputSlack, &produced);
+        libdeflate_result rc =
+            libdeflate_deflate_decompress(w.InflaterFor(packed, packedSize), packed, packedSize,
+                                          buffer.data(), size + kOutputSlack, &produced);
         if (rc != LIBDEFLATE_SUCCESS || produced != size)
             return;
         buffer.Resize(size);

@@ -297,12 +297,19 @@ TEST_F(DamagedArchive, FlippedStoredByteFailsOnlyThatEntry) {
 TEST_F(DamagedArchive, VerdictsOfManyEntriesReachTheirOwnEntry) {
     const std::string path = tmp / "many.zip";
     WriteFile(tmp / "make.py", R"(
-import sys, zipfile
+import random, sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
+    words = ["folder", "backup", "entry", "archive", "of", "the", "block", "copy", "file"]
     for i in range(40000):
         method = zipfile.ZIP_DEFLATED if i % 3 else zipfile.ZIP_STORED
-        z.writestr("f%05d.txt" % (39999 - i), ("entry %d " % i) * (i % 7), method)
-    # Where each damaged entry's data begins, for the test to flip a byte there.
+        # Mostly short entries (one block of fixed codes), every tenth one long enough for a
+        # block with codes of its own.
+        pick = random.Random(i)
+        text = ("entry %d " % i) * (i % 7) if i % 10 else " ".join(
+            "%s %d" % (pick.choice(words), pick.randrange(1000)) for k in range(200))
+        z.writestr("f%05d.txt" % (39999 - i), text, method)
+    # Where each damaged entry's data begins, for the test to flip a byte there: fixed codes,
+    # codes of its own, stored.
     for i in (5, 20000, 39000):
         info = z.infolist()[i]
         print(info.header_offset + 30 + len(info.filename.encode()))
@@ -327,9 +334,10 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
         for (const auto& [index, what] : outcomes.failed)
             failedNames[reader.EntryName(index)] = what;
         // Names count down in archive order: entry i is f(39999 - i).
-        EXPECT_EQ(failedNames, (std::map<std::string, std::string>{{"f00999.txt", "badcrc"},
-                                                                   {"f19999.txt", "badcrc"},
-                                                                   {"f39994.txt", "badcrc"}}));
+        EXPECT_EQ(failedNames,
+                  (std::map<std::string, std::string>{{"f00999.txt", "badcrc"},
+                                                      {"f19999.txt", "invalid compressed data"},
+                                                      {"f39994.txt", "badcrc"}}));
         int passed = 0;
         for (int i = 0; i < reader.EntryCount(); ++i)
             passed += reader.Entry(i).Processed ? 1 : 0;
