@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "zip/deflate_tables.h"
+
 namespace tarvelo::zip {
 
 namespace {
@@ -19,17 +21,6 @@ constexpr size_t kNiceLength = 128;
 constexpr unsigned kHashBits = 10;
 constexpr uint16_t kNoPosition = 0xFFFF;
 static_assert(kSmallDeflateLimit < kNoPosition);
-
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // A Huffman code as it goes into the stream: deflate sends codes from their most significant
 // bit on, into a stream filled from the least significant bit of each byte, so reversed.
