@@ -64,6 +64,9 @@ class FileHandle {
     // Asks the system to put the file's data on disk; false (errno set) when it fails. EINVAL
     // means the file is of a kind that cannot be synced.
     bool Sync();
+    // Puts the file's data on disk (and what is needed to read it back), as Sync; may run on
+    // another thread while this one writes.
+    bool SyncData() const;
     // Starts putting what was written so far on disk without waiting for it, so that a later
     // Sync has little left to do. Does nothing where the system cannot.
     void StartWriteBack();

@@ -116,6 +116,23 @@ void TLFNFileStream::WriteRaw(const void* data, size_t size) {
         writtenSinceWriteBack_ = 0;
         file_.StartWriteBack();
     }
+    if (syncEvery_ != 0 && (writtenSinceSync_ += size) >= syncEvery_) {
+        writtenSinceSync_ = 0;
+        syncer_->Start(file_);
+    }
+}
+
+void TLFNFileStream::WriteBehind(uint64_t startEvery, uint64_t syncEvery) {
+    writeBehind_ = startEvery;
+    syncEvery_ = syncEvery;
+    if (syncEvery_ != 0 && syncer_ == nullptr)
+        syncer_ = std::make_unique<TBackgroundSync>();
+}
+
+void TLFNFileStream::StopBackgroundSync() {
+    if (syncer_ != nullptr)
+        syncer_->Reset();
+    writtenSinceSync_ = 0;
 }
 
 void TLFNFileStream::FlushWriteBuffer() {
@@ -178,8 +195,15 @@ void TLFNFileStream::Flush(bool toDisk) {
     if (!file_.IsOpen())
         return;
     FlushWriteBuffer();
+    if (!toDisk)
+        return;
+    // A sync on the way that failed took the system's only report of the failure with it.
+    if (syncer_ != nullptr && syncer_->Wait() != 0) {
+        failed_ = true;
+        throw ENotEnoughRoom();
+    }
     // EINVAL: a file of a kind that cannot be synced, nothing to put on disk.
-    if (toDisk && !file_.Sync() && errno != EINVAL) {
+    if (!file_.Sync() && errno != EINVAL) {
         failed_ = true;
         throw ENotEnoughRoom();
     }
@@ -194,11 +218,13 @@ void TLFNFileStream::Close(bool sync) {
         Abandon();
         throw;
     }
+    StopBackgroundSync();
     if (!file_.Close())
         throw ENotEnoughRoom();
 }
 
 void TLFNFileStream::Abandon() {
+    StopBackgroundSync();
     file_.Close();
     readPos_ = readEnd_ = writeLen_ = 0;
 }

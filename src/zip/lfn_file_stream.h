@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "zip/background_sync.h"
 #include "zip/zip_stream.h"
 
 namespace tarvelo::zip {
@@ -61,9 +63,11 @@ class TLFNFileStream : public TZipStream {
 
     // Writes the buffer out; with `toDisk` also asks the system to put the data on disk.
     void Flush(bool toDisk = false);
-    // For a file synced when it is complete: after every `every` bytes written the system is
-    // asked to start putting them on disk, so the sync at the end finds little left (0: never).
-    void WriteBehind(uint64_t every) { writeBehind_ = every; }
+    // For a file synced when it is complete, so that the sync at the end finds little left:
+    // after every `startEvery` bytes written the system is asked to start putting them on disk,
+    // and after every `syncEvery` bytes a thread of its own syncs the file (0: never). A failed
+    // sync on the way fails the final one.
+    void WriteBehind(uint64_t startEvery, uint64_t syncEvery = 0);
     // Flushes (to disk when `sync`) and closes. Raises ENotEnoughRoom when the flush fails; the
     // file is closed either way.
     void Close(bool sync = false);
@@ -74,6 +78,8 @@ class TLFNFileStream : public TZipStream {
     void FlushWriteBuffer();
     void DropReadBuffer();
     void WriteRaw(const void* data, size_t size);
+    // Waits for a sync still running on the way, forgetting how it went.
+    void StopBackgroundSync();
     unsigned char* Buffer();
     // The stream's state for a file just opened at `path`.
     void StartAt(const std::string& path);
@@ -88,6 +94,9 @@ class TLFNFileStream : public TZipStream {
     uint64_t position_ = 0;
     uint64_t writeBehind_ = 0;
     uint64_t writtenSinceWriteBack_ = 0;
+    uint64_t syncEvery_ = 0;
+    uint64_t writtenSinceSync_ = 0;
+    std::unique_ptr<TBackgroundSync> syncer_;  // made by WriteBehind
     bool failed_ = false;
 };
 

@@ -132,6 +132,10 @@ bool FileHandle::Sync() {
     return ::fsync(fd_) == 0;
 }
 
+bool FileHandle::SyncData() const {
+    return ::fdatasync(fd_) == 0;
+}
+
 void FileHandle::StartWriteBack() {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Offset and length 0: the whole file. Pages already on their way are passed over.
