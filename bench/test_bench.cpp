@@ -7,9 +7,13 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/process_start.h"
 #include "zip/zip_reader.h"
 
 int main(int argc, char** argv) {
+    // Started as tarvelo-run starts, so that it measures what a test does.
+    tarvelo::platform::StartWithLargeHeapPages(argv);
+    tarvelo::platform::KeepFreedMemory();
     int threads = 0;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/process_start.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_writer.h"
 
 int main(int argc, char** argv) {
+    // Started as tarvelo-run starts, so that it measures what a backup does.
+    tarvelo::platform::StartWithLargeHeapPages(argv);
+    tarvelo::platform::KeepFreedMemory();
     int level = 6;
     int threads = 0;
     std::string password;

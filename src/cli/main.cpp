@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
     tarvelo::platform::StartWithLargeHeapPages(argv);
+    tarvelo::platform::KeepFreedMemory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (tarvelo::cli::IsObscurePasswordCommand(arguments)) {
         return tarvelo::cli::ObscurePasswordMain(arguments, std::cin, std::cout, std::cerr);

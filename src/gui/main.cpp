@@ -5,8 +5,10 @@
 #include <QStyle>
 
 #include "gui/main_window.h"
+#include "platform/process_start.h"
 
 int main(int argc, char** argv) {
+    tarvelo::platform::KeepFreedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));

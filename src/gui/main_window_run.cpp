@@ -20,6 +20,7 @@
 #include "gui/run_controller.h"
 #include "gui/tray_icon.h"
 #include "gui/wait_window.h"
+#include "platform/process_start.h"
 
 namespace tarvelo::gui {
 
@@ -168,6 +169,8 @@ void MainWindow::OnRunFinished() {
     if (phase_ != RunPhase::Finished) {
         OnRunCompleted();
     }
+    // The window stays open: the buffers the run kept go back to the system.
+    platform::ReleaseFreeMemory();
     if (!run_->LogFilePath().empty()) {
         statusBar()->showMessage(QStringLiteral("Log saved: ") +
                                  QString::fromStdString(run_->LogFilePath()));
