@@ -16,12 +16,15 @@ class FileBatch {
   public:
     // Opens `name` in `folder` for reading into `file`, as FileHandle::OpenIn with Mode::Read
     // would (the same kinds refused, the same state kept); `opened` tells, `error` the errno.
+    // With `readArchiveBit` the file's archive attribute is read with it (what
+    // OpenFileArchiveBit then answers without a call into the system).
     // Near the process's limit of open files a batch keeps none open: each file it could open
     // is closed again and reported with EMFILE.
     struct OpenItem {
         const FolderHandle* folder = nullptr;
         const char* name = nullptr;
         FileHandle* file = nullptr;
+        bool readArchiveBit = false;
         bool opened = false;
         int error = 0;
     };

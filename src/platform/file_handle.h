@@ -82,6 +82,8 @@ class FileHandle {
         int64_t mtime = 0;  // seconds since the epoch (UTC)
         int64_t mtimeNs = 0;
         uint32_t mode = 0;  // st_mode; 0 where the system has none
+        // The archive attribute, where it was read with the open: 1 set, 0 clear, -1 not read.
+        int8_t archiveBit = -1;
     };
     const OpenedState& Opened() const { return opened_; }
     // Closes the file; false (errno set) when the system reported an error on closing (the
@@ -90,7 +92,9 @@ class FileHandle {
 
   private:
     friend class FileBatch;
-    bool Adopt(int fd, Mode mode);
+    // Takes `fd` if it is a file of a kind `mode` allows, as `seen` describes it (nullptr: as
+    // the system says now); closes it and returns false (errno set) if not.
+    bool Adopt(int fd, Mode mode, const OpenedState* seen = nullptr);
 
     int fd_ = -1;
     OpenedState opened_;

@@ -171,6 +171,7 @@ bool TCompressionPipeline::OpenAndReadAhead(const std::vector<std::shared_ptr<TE
         item.folder = job->toOpen.folder.get();
         item.name = job->toOpen.name.c_str();
         item.file = &job->source->BatchFile();
+        item.readArchiveBit = true;  // RunEntry asks for it first thing
         opens.push_back(item);
         opening.push_back(job.get());
     }

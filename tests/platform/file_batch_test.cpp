@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_batch.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace tarvelo::platform {
@@ -37,6 +38,10 @@ class FileBatchTest : public TempDirTest {
         WriteFile(tmp / "dir/long.bin", test::RandomBytes(200000, 7));
         ASSERT_EQ(0, mkfifo((tmp / "dir/pipe").c_str(), 0600));
         ASSERT_EQ(0, mkdir((tmp / "dir/sub").c_str(), 0700));
+        // Archive attributes of both kinds: cleared by a backup, and set again by a change since.
+        ASSERT_TRUE(ClearArchiveAttribute(tmp / "dir/a b ü.txt"));
+        ASSERT_TRUE(ClearArchiveAttribute(tmp / "dir/long.bin"));
+        WriteFile(tmp / "dir/long.bin", test::RandomBytes(200001, 8));
     }
 };
 
@@ -81,6 +86,7 @@ std::string CheckBatch(const std::string& folderPath) {
         opens[i].folder = &folder;
         opens[i].name = cases[i].name;
         opens[i].file = &files[i];
+        opens[i].readArchiveBit = i % 4 != 3;  // and some without
     }
     FileBatch::OpenForReading(opens);
 
@@ -99,9 +105,14 @@ std::string CheckBatch(const std::string& folderPath) {
         struct stat st;
         stat((folderPath + "/" + cases[i].name).c_str(), &st);
         if (files[i].Opened().size != static_cast<uint64_t>(st.st_size) ||
-            files[i].Opened().mtime != st.st_mtim.tv_sec) {
+            files[i].Opened().mtime != st.st_mtim.tv_sec ||
+            files[i].Opened().mtimeNs != st.st_mtim.tv_nsec ||
+            files[i].Opened().mode != static_cast<uint32_t>(st.st_mode)) {
             wrong << cases[i].name << ": not the state of the open file; ";
         }
+        const bool archiveBit = IsArchiveAttributeSet(folderPath + "/" + cases[i].name);
+        if (OpenFileArchiveBit(files[i]) != archiveBit)
+            wrong << cases[i].name << ": archive attribute not " << archiveBit << "; ";
         // One byte more than the file holds, as the compressing workers ask.
         buffers.emplace_back(static_cast<size_t>(st.st_size) + 1, '\0');
         FileBatch::ReadItem read;

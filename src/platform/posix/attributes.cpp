@@ -68,10 +68,18 @@ bool ArchiveBitFromStat(const std::string& path, const struct stat& st) {
 }
 
 bool ArchiveBitFromDescriptor(int fd, const struct stat& st) {
-    char value[128];
-    ssize_t length = fgetxattr(fd, kArchiveRecordName, value, sizeof value);
+    char value[kArchiveRecordRoom];
+    const ssize_t length = fgetxattr(fd, kArchiveRecordName, value, sizeof value);
+    return ArchiveBitFromRecord(value, length, st);
+}
+
+const char* ArchiveRecordName() {
+    return kArchiveRecordName;
+}
+
+bool ArchiveBitFromRecord(const char* value, long length, const struct stat& st) {
     if (length < 0) {
-        return true;
+        return true;  // no record, or no user extended attributes on this file system
     }
     return std::string(value, static_cast<size_t>(length)) != ArchiveRecord(st);
 }

@@ -99,6 +99,8 @@ FileInfo GetOpenFileInfo(const FileHandle& file, const std::string& path) {
 }
 
 bool OpenFileArchiveBit(const FileHandle& file) {
+    if (file.Opened().archiveBit >= 0)
+        return file.Opened().archiveBit != 0;  // read with the open
     return posix::ArchiveBitFromDescriptor(file.Descriptor(), OpenedStat(file));
 }
 

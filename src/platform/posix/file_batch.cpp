@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <liburing.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/posix/open_flags.h"
+#include "platform/posix/stat_attributes.h"
 
 namespace tarvelo::platform {
 
@@ -47,6 +50,10 @@ class Ring {
         const bool known = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
                            io_uring_opcode_supported(probe, IORING_OP_READ) &&
                            io_uring_opcode_supported(probe, IORING_OP_CLOSE);
+        // What an opened file is, and its archive record, where the kernel can tell through
+        // the ring (Linux 5.6 and 5.19); else each is asked for directly.
+        looksUp_ = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_STATX) &&
+                   io_uring_opcode_supported(probe, IORING_OP_FGETXATTR);
         if (probe != nullptr)
             io_uring_free_probe(probe);
         usable_ = known && (params.features & IORING_FEAT_RW_CUR_POS) != 0;
@@ -57,6 +64,8 @@ class Ring {
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
+
+    bool LooksUp() const { return usable_ && looksUp_; }
 
     // Runs the `count` requests that `prepare(sqe, i)` describes; results[i] gets each one's
     // result, or kNotDone for those the ring did not take.
@@ -102,6 +111,7 @@ class Ring {
     io_uring ring_{};
     bool ready_ = false;
     bool usable_ = false;
+    bool looksUp_ = false;
 };
 
 Ring& ThreadRing() {
@@ -144,6 +154,65 @@ size_t FileBatch::FreeDescriptors() {
                : 0;
 }
 
+namespace {
+
+// What the ring found out about the files just opened: their kind and state (state.mode 0:
+// not known, FileHandle::Adopt asks) and their archive attribute (-1: not read).
+struct LookedUp {
+    FileHandle::OpenedState state;
+};
+
+// Asks the ring, for every open descriptor, what FileHandle::Adopt and OpenFileArchiveBit would
+// ask the system one call at a time.
+std::vector<LookedUp> LookUpOpened(const std::vector<int>& descriptors,
+                                   std::span<const FileBatch::OpenItem> items) {
+    const size_t n = descriptors.size();
+    std::vector<LookedUp> found(n);
+    Ring& ring = ThreadRing();
+    if (!ring.LooksUp())
+        return found;
+    std::vector<struct statx> stats(n);
+    std::vector<std::array<char, posix::kArchiveRecordRoom>> records(n);
+    // Requests 0..n-1 look at the files, n..2n-1 read their archive records.
+    std::vector<int> results;
+    ring.Run(
+        2 * n,
+        [&](io_uring_sqe* sqe, size_t i) {
+            const size_t k = i % n;
+            if (descriptors[k] < 0 || (i >= n && !items[k].readArchiveBit)) {
+                io_uring_prep_nop(sqe);
+            } else if (i < n) {
+                io_uring_prep_statx(sqe, descriptors[k], "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
+                                    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &stats[k]);
+            } else {
+                io_uring_prep_fgetxattr(sqe, descriptors[k], posix::ArchiveRecordName(),
+                                        records[k].data(), posix::kArchiveRecordRoom);
+            }
+        },
+        results);
+    for (size_t k = 0; k < n; ++k) {
+        if (descriptors[k] < 0 || results[k] != 0)
+            continue;
+        const struct statx& sx = stats[k];
+        FileHandle::OpenedState& state = found[k].state;
+        state.size = sx.stx_size;
+        state.mtime = sx.stx_mtime.tv_sec;
+        state.mtimeNs = sx.stx_mtime.tv_nsec;
+        state.mode = sx.stx_mode;
+        const int record = results[n + k];
+        if (!items[k].readArchiveBit || RingDeclined(record))
+            continue;
+        struct stat st {};
+        st.st_size = static_cast<off_t>(state.size);
+        st.st_mtim.tv_sec = static_cast<time_t>(state.mtime);
+        st.st_mtim.tv_nsec = static_cast<long>(state.mtimeNs);
+        state.archiveBit = posix::ArchiveBitFromRecord(records[k].data(), record, st) ? 1 : 0;
+    }
+    return found;
+}
+
+}  // namespace
+
 void FileBatch::OpenForReading(std::span<OpenItem> items) {
     const int flags = posix::OpenFlags(FileHandle::Mode::Read);
     std::vector<int> results;
@@ -157,14 +226,13 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
                 io_uring_prep_nop(sqe);  // answered below, as OpenIn would
         },
         results);
+    std::vector<int> descriptors(items.size(), -1);
+    std::vector<int> openErrors(items.size(), EINVAL);
     for (size_t i = 0; i < items.size(); ++i) {
         OpenItem& item = items[i];
         item.file->Close();
-        if (!CanOpen(item)) {
-            item.opened = false;
-            item.error = EINVAL;
+        if (!CanOpen(item))
             continue;
-        }
         int fd = results[i];
         if (RingDeclined(fd)) {
             do {
@@ -174,7 +242,20 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
             errno = -fd;
             fd = -1;
         }
-        item.opened = item.file->Adopt(fd, FileHandle::Mode::Read);
+        descriptors[i] = fd;
+        openErrors[i] = fd < 0 ? errno : 0;
+    }
+    const std::vector<LookedUp> found = LookUpOpened(descriptors, items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        OpenItem& item = items[i];
+        if (descriptors[i] < 0) {
+            item.opened = false;
+            item.error = openErrors[i];
+            continue;
+        }
+        const FileHandle::OpenedState& state = found[i].state;
+        item.opened = item.file->Adopt(descriptors[i], FileHandle::Mode::Read,
+                                       state.mode != 0 ? &state : nullptr);
         item.error = item.opened ? 0 : errno;
     }
     // The system hands out the lowest free descriptor, so a high one means the process is near

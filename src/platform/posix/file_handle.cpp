@@ -74,24 +74,26 @@ bool FileHandle::OpenIn(const FolderHandle& folder, const std::string& name, Mod
     return Adopt(fd, mode);
 }
 
-bool FileHandle::Adopt(int fd, Mode mode) {
+bool FileHandle::Adopt(int fd, Mode mode, const OpenedState* seen) {
     if (fd < 0)
         return false;
-    struct stat st {};
-    const bool known = fstat(fd, &st) == 0;
-    if ((known && S_ISDIR(st.st_mode)) || (mode == Mode::Read && !(known && S_ISREG(st.st_mode)))) {
+    OpenedState state;
+    if (seen != nullptr) {
+        state = *seen;
+    } else if (struct stat st{}; fstat(fd, &st) == 0) {
+        state.size = static_cast<uint64_t>(st.st_size);
+        state.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
+        state.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_nsec);
+        state.mode = static_cast<uint32_t>(st.st_mode);
+    }
+    const bool known = state.mode != 0;  // every file has a type
+    if ((known && S_ISDIR(state.mode)) || (mode == Mode::Read && !(known && S_ISREG(state.mode)))) {
         ::close(fd);
-        errno = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        errno = known && S_ISDIR(state.mode) ? EISDIR : EINVAL;
         return false;
     }
     fd_ = fd;
-    opened_ = OpenedState{};
-    if (known) {
-        opened_.size = static_cast<uint64_t>(st.st_size);
-        opened_.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
-        opened_.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_nsec);
-        opened_.mode = static_cast<uint32_t>(st.st_mode);
-    }
+    opened_ = state;
     return true;
 }
 

@@ -21,5 +21,10 @@ int StatPath(const std::string& path, struct stat& st, int atFlags);
 bool ArchiveBitFromStat(const std::string& path, const struct stat& st);
 // The same through an open descriptor of the file.
 bool ArchiveBitFromDescriptor(int fd, const struct stat& st);
+// The extended attribute that records the last backup, and the archive attribute from its
+// value as read (`length` < 0: the read failed, as when there is no record).
+const char* ArchiveRecordName();
+constexpr size_t kArchiveRecordRoom = 128;
+bool ArchiveBitFromRecord(const char* value, long length, const struct stat& st);
 
 }  // namespace tarvelo::platform::posix
