@@ -192,7 +192,7 @@ TEST_F(FileBatchTest, SameAnswersWhereTheRingIsForbidden) {
         } else if (syscall(__NR_io_uring_setup, 4, nullptr) != -1 || errno != EPERM) {
             result = "io_uring_setup still allowed";
         } else {
-            // A thread of its own: the forked thread's ring is the parent's.
+            // A thread of its own, which has set up no ring yet.
             std::thread([&] { result = CheckBatch(tmp / "dir"); }).join();
         }
         result += "#";
@@ -209,6 +209,34 @@ TEST_F(FileBatchTest, SameAnswersWhereTheRingIsForbidden) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(result, "#");
+}
+
+// A child process forked by a thread that has a ring (its parent's, whose memory the child does
+// not have) gets one of its own for its batches.
+TEST_F(FileBatchTest, AForkedChildBatchesWithARingOfItsOwn) {
+    ASSERT_EQ(CheckBatch(tmp / "dir"), "");
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        std::string result = CheckBatch(tmp / "dir") + "#";
+        [[maybe_unused]] ssize_t n = write(pipeFds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string result;
+    char text[512];
+    for (ssize_t n; (n = read(pipeFds[0], text, sizeof text)) > 0;)
+        result.append(text, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(result, "#");
+    // The parent's ring still serves it.
+    EXPECT_EQ(CheckBatch(tmp / "dir"), "");
 }
 
 // Near the limit of open files a batch keeps nothing open, so that files opened one at a time

@@ -6,16 +6,20 @@
 
 #include <fcntl.h>
 #include <liburing.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/posix/open_flags.h"
@@ -61,6 +65,12 @@ class Ring {
     ~Ring() {
         if (ready_)
             io_uring_queue_exit(&ring_);
+    }
+    // Lets go of a ring inherited from the parent process without touching its memory.
+    void Forsake() {
+        if (ready_)
+            ::close(ring_.ring_fd);
+        ready_ = usable_ = false;
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
@@ -114,9 +124,30 @@ class Ring {
     bool looksUp_ = false;
 };
 
+// Counts the forks of this process in the child, so that a thread of a child finds out that the
+// ring its memory holds was its parent's.
+std::atomic<unsigned> forkGeneration{0};
+void CountFork() {
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 Ring& ThreadRing() {
-    static thread_local Ring ring;
-    return ring;
+    static std::once_flag watching;
+    std::call_once(watching, [] { pthread_atfork(nullptr, nullptr, CountFork); });
+    static thread_local std::optional<Ring> ring;
+    static thread_local unsigned generation = 0;
+    const unsigned now = forkGeneration.load(std::memory_order_relaxed);
+    if (ring && generation != now) {
+        // The parent's ring: its memory is not the child's to use. Its descriptor goes; the
+        // rest is left as it is, the parent's own.
+        ring->Forsake();
+        ring.reset();
+    }
+    if (!ring) {
+        ring.emplace();
+        generation = now;
+    }
+    return *ring;
 }
 
 // The descriptor number from which a batch counts as too close to the limit of open files: a
