@@ -67,6 +67,10 @@ class FileHandle {
     // Puts the file's data on disk (and what is needed to read it back), as Sync; may run on
     // another thread while this one writes.
     bool SyncData() const;
+    // Makes this a second handle on `other`'s open file, with a descriptor of its own: for work
+    // on another thread that may go on after `other` is closed. False (errno set) when the
+    // system gives no descriptor.
+    bool DuplicateOf(const FileHandle& other);
     // Starts putting what was written so far on disk without waiting for it, so that a later
     // Sync has little left to do. Does nothing where the system cannot.
     void StartWriteBack();

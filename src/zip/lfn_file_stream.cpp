@@ -131,7 +131,7 @@ void TLFNFileStream::WriteBehind(uint64_t startEvery, uint64_t syncEvery) {
 
 void TLFNFileStream::StopBackgroundSync() {
     if (syncer_ != nullptr)
-        syncer_->Reset();
+        syncer_->Abandon();
     writtenSinceSync_ = 0;
 }
 

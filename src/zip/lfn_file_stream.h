@@ -78,7 +78,8 @@ class TLFNFileStream : public TZipStream {
     void FlushWriteBuffer();
     void DropReadBuffer();
     void WriteRaw(const void* data, size_t size);
-    // Waits for a sync still running on the way, forgetting how it went.
+    // Lets a sync still running on the way finish alone (closing the file does not wait for the
+    // disk), forgetting how it went.
     void StopBackgroundSync();
     unsigned char* Buffer();
     // The stream's state for a file just opened at `path`.

@@ -138,6 +138,13 @@ bool FileHandle::SyncData() const {
     return ::fdatasync(fd_) == 0;
 }
 
+bool FileHandle::DuplicateOf(const FileHandle& other) {
+    Close();
+    fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    opened_ = other.opened_;
+    return fd_ >= 0;
+}
+
 void FileHandle::StartWriteBack() {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Offset and length 0: the whole file. Pages already on their way are passed over.
