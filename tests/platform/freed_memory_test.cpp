@@ -29,6 +29,9 @@ long FaultsOfOneBuffer(size_t size) {
 }  // namespace
 
 TEST(FreedMemory, BuffersOfAFewMiBAreKeptForTheirNextUseAndReleasedOnRequest) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's, which this tunes";
+#endif
     constexpr size_t kBuffer = size_t{4} << 20;  // 1,024 pages
     tarvelo::platform::KeepFreedMemory();
     FaultsOfOneBuffer(kBuffer);  // the first use touches fresh pages
