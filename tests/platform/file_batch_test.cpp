@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -169,33 +170,18 @@ TEST_F(FileBatchTest, OpensReadsAndClosesAsOneFileAtATime) {
     EXPECT_EQ(OpenDescriptors(true), rings);
 }
 
-// Where io_uring is forbidden (a seccomp filter that refuses io_uring_setup, as container
-// runtimes install), every request is made with its plain system call.
-TEST_F(FileBatchTest, SameAnswersWhereTheRingIsForbidden) {
+// Runs `check` in a forked child on the calling thread; its answer ("" when all was right), or
+// what went wrong with the child itself.
+std::string InChild(const std::function<std::string()>& check) {
     int pipeFds[2];
-    ASSERT_EQ(0, pipe(pipeFds));
+    if (pipe(pipeFds) != 0)
+        return "no pipe";
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return "no fork";
     if (child == 0) {
         close(pipeFds[0]);
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        std::string result;
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-            result = "filter not installed";
-        } else if (syscall(__NR_io_uring_setup, 4, nullptr) != -1 || errno != EPERM) {
-            result = "io_uring_setup still allowed";
-        } else {
-            // A thread of its own, which has set up no ring yet.
-            std::thread([&] { result = CheckBatch(tmp / "dir"); }).join();
-        }
-        result += "#";
+        const std::string result = check() + "#";
         [[maybe_unused]] ssize_t n = write(pipeFds[1], result.data(), result.size());
         _exit(0);
     }
@@ -207,34 +193,44 @@ TEST_F(FileBatchTest, SameAnswersWhereTheRingIsForbidden) {
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(result, "#");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child ended with status " + std::to_string(status) + "; " + result;
+    if (result.empty() || result.back() != '#')
+        return "child's answer cut short: " + result;
+    result.pop_back();
+    return result;
+}
+
+// Where io_uring is forbidden (a seccomp filter that refuses io_uring_setup, as container
+// runtimes install), every request is made with its plain system call.
+TEST_F(FileBatchTest, SameAnswersWhereTheRingIsForbidden) {
+    EXPECT_EQ(InChild([&]() -> std::string {
+                  sock_filter filter[] = {
+                      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
+                      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+                      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                  };
+                  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+                  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                      return "filter not installed";
+                  }
+                  if (syscall(__NR_io_uring_setup, 4, nullptr) != -1 || errno != EPERM)
+                      return "io_uring_setup still allowed";
+                  // A thread of its own, which has set up no ring yet.
+                  std::string result;
+                  std::thread([&] { result = CheckBatch(tmp / "dir"); }).join();
+                  return result;
+              }),
+              "");
 }
 
 // A child process forked by a thread that has a ring (its parent's, whose memory the child does
 // not have) gets one of its own for its batches.
 TEST_F(FileBatchTest, AForkedChildBatchesWithARingOfItsOwn) {
     ASSERT_EQ(CheckBatch(tmp / "dir"), "");
-    int pipeFds[2];
-    ASSERT_EQ(0, pipe(pipeFds));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        std::string result = CheckBatch(tmp / "dir") + "#";
-        [[maybe_unused]] ssize_t n = write(pipeFds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string result;
-    char text[512];
-    for (ssize_t n; (n = read(pipeFds[0], text, sizeof text)) > 0;)
-        result.append(text, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(result, "#");
+    EXPECT_EQ(InChild([&] { return CheckBatch(tmp / "dir"); }), "");
     // The parent's ring still serves it.
     EXPECT_EQ(CheckBatch(tmp / "dir"), "");
 }

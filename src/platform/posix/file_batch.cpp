@@ -187,18 +187,13 @@ size_t FileBatch::FreeDescriptors() {
 
 namespace {
 
-// What the ring found out about the files just opened: their kind and state (state.mode 0:
-// not known, FileHandle::Adopt asks) and their archive attribute (-1: not read).
-struct LookedUp {
-    FileHandle::OpenedState state;
-};
-
 // Asks the ring, for every open descriptor, what FileHandle::Adopt and OpenFileArchiveBit would
-// ask the system one call at a time.
-std::vector<LookedUp> LookUpOpened(const std::vector<int>& descriptors,
-                                   std::span<const FileBatch::OpenItem> items) {
+// ask the system one call at a time: each file's kind and state (mode 0: not known, Adopt asks)
+// and its archive attribute (-1: not read).
+std::vector<FileHandle::OpenedState> LookUpOpened(const std::vector<int>& descriptors,
+                                                  std::span<const FileBatch::OpenItem> items) {
     const size_t n = descriptors.size();
-    std::vector<LookedUp> found(n);
+    std::vector<FileHandle::OpenedState> found(n);
     Ring& ring = ThreadRing();
     if (!ring.LooksUp())
         return found;
@@ -225,7 +220,7 @@ std::vector<LookedUp> LookUpOpened(const std::vector<int>& descriptors,
         if (descriptors[k] < 0 || results[k] != 0)
             continue;
         const struct statx& sx = stats[k];
-        FileHandle::OpenedState& state = found[k].state;
+        FileHandle::OpenedState& state = found[k];
         state.size = sx.stx_size;
         state.mtime = sx.stx_mtime.tv_sec;
         state.mtimeNs = sx.stx_mtime.tv_nsec;
@@ -276,7 +271,7 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
         descriptors[i] = fd;
         openErrors[i] = fd < 0 ? errno : 0;
     }
-    const std::vector<LookedUp> found = LookUpOpened(descriptors, items);
+    const std::vector<FileHandle::OpenedState> found = LookUpOpened(descriptors, items);
     for (size_t i = 0; i < items.size(); ++i) {
         OpenItem& item = items[i];
         if (descriptors[i] < 0) {
@@ -284,7 +279,7 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
             item.error = openErrors[i];
             continue;
         }
-        const FileHandle::OpenedState& state = found[i].state;
+        const FileHandle::OpenedState& state = found[i];
         item.opened = item.file->Adopt(descriptors[i], FileHandle::Mode::Read,
                                        state.mode != 0 ? &state : nullptr);
         item.error = item.opened ? 0 : errno;
