@@ -20,8 +20,8 @@ constexpr size_t kMaxSpareBuffers = 64;
 constexpr size_t kMaxSpareBytes = 6u << 20;
 // A batch of small entries for one worker: enough to make a wake-up worth it, small enough to
 // keep both workers busy on the writer's queue of entries.
-constexpr size_t kBatchEntries = 16;
-constexpr uint64_t kBatchBytes = 256u << 10;
+constexpr size_t kBatchEntries = 32;
+constexpr uint64_t kBatchBytes = 512u << 10;
 // The sources of a batch are opened together only where the process may open this many files
 // more for every worker: then even all workers' batches at once leave plenty of room for
 // everything else (the archive, the listing's folders, the sources of large entries).
@@ -141,15 +141,20 @@ void TCompressionPipeline::HandOutBatch() {
             }
         }
         CloseDone(jobs);
-        // One wake-up per batch: a writer that waits for an entry of it then finds the rest done
-        // too, instead of waking up for every small file.
+        // At most one wake-up per batch: a writer that waits for an entry of it then finds the
+        // rest done too, instead of waking up for every small file.
+        bool awaited = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (const auto& job : jobs)
+            for (const auto& job : jobs) {
                 job->done = true;
+                awaited = awaited || awaited_ == job.get();
+            }
             running_ -= jobs.size();
+            awaited = awaited || (awaited_ == this && running_ == 0);
         }
-        finished_.notify_all();
+        if (awaited)
+            finished_.notify_all();
     });
     batch_.clear();
     batchBytes_ = 0;
@@ -300,7 +305,9 @@ void TCompressionPipeline::Wait(TEntryJob& job) {
         HandOutBatch();
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        awaited_ = &job;
         finished_.wait(lock, [&] { return job.done; });
+        awaited_ = nullptr;
     }
     if (job.error)
         std::rethrow_exception(job.error);
@@ -309,7 +316,9 @@ void TCompressionPipeline::Wait(TEntryJob& job) {
 void TCompressionPipeline::Drain() {
     HandOutBatch();
     std::unique_lock<std::mutex> lock(mutex_);
+    awaited_ = this;
     finished_.wait(lock, [&] { return running_ == 0; });
+    awaited_ = nullptr;
 }
 
 void TCompressionPipeline::Recycle(TEntryJob& job) {
@@ -346,7 +355,9 @@ void TCompressionPipeline::DeflateBlocks(const ReadFn& read, const ConsumeFn& co
         inFlight.pop_front();
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            awaited_ = b.get();
             finished_.wait(lock, [&] { return b->done; });
+            awaited_ = nullptr;
         }
         if (b->error)
             std::rethrow_exception(b->error);
@@ -372,11 +383,14 @@ void TCompressionPipeline::DeflateBlocks(const ReadFn& read, const ConsumeFn& co
             } catch (...) {
                 b->error = std::current_exception();
             }
+            bool awaited;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 b->done = true;
+                awaited = awaited_ == b.get();
             }
-            finished_.notify_all();
+            if (awaited)
+                finished_.notify_all();
         });
         inFlight.push_back(current);
         const bool last = current->last;

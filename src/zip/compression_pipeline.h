@@ -115,7 +115,11 @@ class TCompressionPipeline {
     std::vector<std::shared_ptr<TEntryJob>> batch_;  // submitted, not yet handed out
     uint64_t batchBytes_ = 0;
     size_t running_ = 0;  // jobs handed out and not yet done
-    TWorkerPool pool_;    // last: its threads end before anything they use goes
+    // What the writer waits for: an entry job, a block job, or this pipeline itself (every job
+    // done). A worker wakes the writer only when that is what it finished: with small files,
+    // waking it for every batch cost more than the batches' own hand-over.
+    const void* awaited_ = nullptr;
+    TWorkerPool pool_;  // last: its threads end before anything they use goes
 };
 
 }  // namespace tarvelo::zip
