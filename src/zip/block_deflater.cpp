@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zip/deflate_trace.h"
+#include "zip/incompressible.h"
 #include "zip/small_deflate.h"
 #include "zip/zip_exceptions.h"
 
@@ -22,14 +23,50 @@ TBlockDeflater::~TBlockDeflater() {
 namespace {
 
 // Up to the default level, inputs of a few hundred bytes go to our own small-input deflater:
-// libdeflate's setup costs more than their compression (the higher levels keep libdeflate's
-// code choice for every input).
-constexpr int kMostSmallDeflateLevel = 6;
+// libdeflate's setup costs more than their compression, and data that would not deflate is
+// stored (the higher levels keep libdeflate's choice for every input).
+constexpr int kMostShortcutLevel = 6;
+
+bool TakesShortcuts(int level) {
+    return level >= 1 && level <= kMostShortcutLevel;
+}
+
+// `size` bytes as stored blocks, the last of them marked final when `final`. Every block begins
+// and ends on a byte boundary, so a stream continues on the next byte either way.
+void WriteStoredBlocks(const uint8_t* data, size_t size, bool final, TByteBuffer& out) {
+    constexpr size_t kMaxStored = 65535;
+    const size_t blocks = size == 0 ? 1 : (size + kMaxStored - 1) / kMaxStored;
+    out.Resize(size + blocks * 5);
+    uint8_t* at = out.data();
+    size_t left = size;
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t n = std::min(left, kMaxStored);
+        const bool last = b + 1 == blocks;
+        *at++ = final && last ? 0x01 : 0x00;  // BFINAL, BTYPE 00, padding to the byte
+        at[0] = static_cast<uint8_t>(n);
+        at[1] = static_cast<uint8_t>(n >> 8);
+        at[2] = static_cast<uint8_t>(~n);
+        at[3] = static_cast<uint8_t>(~n >> 8);
+        at += 4;
+        std::memcpy(at, data, n);
+        at += n;
+        data += n;
+        left -= n;
+    }
+}
 
 }  // namespace
 
 void TBlockDeflater::CompressWhole(const uint8_t* data, size_t size, int level, TByteBuffer& out) {
-    if (size > 0 && size <= kSmallDeflateLimit && level >= 1 && level <= kMostSmallDeflateLevel) {
+    if (TakesShortcuts(level) && LooksIncompressible(data, size)) {
+        WriteStoredBlocks(data, size, true, out);
+        return;
+    }
+    Deflate(data, size, level, out);
+}
+
+void TBlockDeflater::Deflate(const uint8_t* data, size_t size, int level, TByteBuffer& out) {
+    if (size > 0 && size <= kSmallDeflateLimit && TakesShortcuts(level)) {
         uint8_t stream[kSmallDeflateBound];
         const size_t n = DeflateSmall(data, size, stream);
         out.Resize(n);
@@ -60,8 +97,12 @@ void TBlockDeflater::CompressWhole(const uint8_t* data, size_t size, int level, 
 
 void TBlockDeflater::CompressBlock(const uint8_t* dict, size_t dictSize, const uint8_t* data,
                                    size_t size, bool last, int level, TByteBuffer& out) {
+    if (size > 0 && TakesShortcuts(level) && LooksIncompressible(data, size)) {
+        WriteStoredBlocks(data, size, last, out);
+        return;
+    }
     if (WholeBufferLevel(level) && size > 0) {
-        CompressWhole(data, size, level, out);
+        Deflate(data, size, level, out);
         if (last || EndWithSyncMarker(out, size))
             return;
     }

@@ -24,14 +24,15 @@ class TBlockDeflater {
     TBlockDeflater(const TBlockDeflater&) = delete;
     TBlockDeflater& operator=(const TBlockDeflater&) = delete;
 
-    // `size` bytes as one complete raw deflate stream. Raises EZCompressionError.
+    // `size` bytes as one complete raw deflate stream; bytes that would not deflate, up to the
+    // default level, as stored blocks. Raises EZCompressionError.
     void CompressWhole(const uint8_t* data, size_t size, int level, TByteBuffer& out);
 
     // One block of a longer raw deflate stream. A block other than the last ends on a byte
     // boundary (as after a sync flush), so blocks deflated apart join into one valid stream; the
     // last one ends the stream. At the levels libdeflate serves, each block is deflated on its
-    // own; otherwise zlib deflates it primed with the `dictSize` bytes before it. Raises
-    // EZCompressionError.
+    // own; otherwise zlib deflates it primed with the `dictSize` bytes before it. A block that
+    // would not deflate is stored as CompressWhole stores. Raises EZCompressionError.
     void CompressBlock(const uint8_t* dict, size_t dictSize, const uint8_t* data, size_t size,
                        bool last, int level, TByteBuffer& out);
 
@@ -40,6 +41,8 @@ class TBlockDeflater {
     static bool WholeBufferLevel(int level) { return level >= 1 && level <= 9; }
 
   private:
+    // CompressWhole without the test for bytes that would not deflate.
+    void Deflate(const uint8_t* data, size_t size, int level, TByteBuffer& out);
     // Turns one complete libdeflate stream into a non-final piece of a longer stream; false
     // when its blocks could not be traced (zlib then deflates the block).
     bool EndWithSyncMarker(TByteBuffer& out, size_t inputSize);
