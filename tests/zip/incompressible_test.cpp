@@ -2,10 +2,10 @@
 // bytes, but not text, random bytes repeated, or random bytes with text inside), and that the
 // stored streams, whole and joined with deflated blocks, inflate back to the input.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "raw_inflate.h"
 #include "support/test_support.h"
 #include "zip/block_deflater.h"
 #include "zip/incompressible.h"
@@ -27,19 +27,9 @@ bool Incompressible(const std::string& data) {
     return LooksIncompressible(reinterpret_cast<const uint8_t*>(data.data()), data.size());
 }
 
-// Raw inflate of a complete stream; `complete` tells whether it ended exactly at its last byte.
 std::string Inflate(const std::string& stream, size_t expected, bool& complete) {
-    std::string out(expected + 1, '\0');
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-    z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    complete = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0;
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return out;
+    return ZlibRawInflate(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(),
+                          expected + 1, complete);
 }
 
 const uint8_t* Bytes(const std::string& s) {

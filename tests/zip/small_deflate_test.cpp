@@ -2,12 +2,12 @@
 // takes for inputs that deflate well, poorly and not at all.
 #include <gtest/gtest.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "raw_inflate.h"
 #include "support/test_support.h"
 #include "zip/small_deflate.h"
 
@@ -17,17 +17,7 @@ using namespace tarvelo::test;
 namespace {
 
 std::string ZlibInflate(const uint8_t* stream, size_t length, bool& complete) {
-    std::string out(kSmallDeflateLimit + 64, '\0');
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-    z.next_in = const_cast<uint8_t*>(stream);
-    z.avail_in = static_cast<uInt>(length);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    complete = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0;
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return out;
+    return ZlibRawInflate(stream, length, kSmallDeflateLimit + 64, complete);
 }
 
 std::string LibdeflateInflate(const uint8_t* stream, size_t length, bool& complete) {
