@@ -2,6 +2,8 @@
 #include "gui/countdown_box.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 
@@ -66,9 +68,18 @@ void CountdownBox::showEvent(QShowEvent* event) {
 }
 
 bool CountdownBox::eventFilter(QObject* watched, QEvent* event) {
-    if (timer_->isActive() &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
+    if (timer_->isActive() && event->type() == QEvent::KeyPress) {
         StopCountdown();
+        UpdateText();
+    } else if (timer_->isActive() && event->type() == QEvent::MouseButtonPress) {
+        // Dropping the countdown line resizes the box and moves its buttons: done at once, the
+        // release would land beside the button just pressed and the click would be lost. The
+        // text changes once the click is over.
+        StopCountdown();
+        textPending_ = true;
+    } else if (textPending_ && event->type() == QEvent::MouseButtonRelease) {
+        textPending_ = false;
+        QTimer::singleShot(0, this, [this] { UpdateText(); });
     }
     return QMessageBox::eventFilter(watched, event);
 }
@@ -90,12 +101,44 @@ void CountdownBox::Tick() {
 void CountdownBox::StopCountdown() {
     timer_->stop();
     secondsLeft_ = 0;
-    UpdateText();
 }
 
 void CountdownBox::UpdateText() {
     setText(secondsLeft_ > 0 ? text_ + QStringLiteral("\n\n") + CountdownLine(secondsLeft_)
                              : text_);
+}
+
+ModalCountdown::ModalCountdown(int seconds, QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)), secondsLeft_(seconds) {
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, &ModalCountdown::Tick);
+    timer_->start();
+}
+
+ModalCountdown::~ModalCountdown() {
+    if (dialog_ != nullptr) {
+        dialog_->setWindowTitle(title_);
+    }
+}
+
+void ModalCountdown::Tick() {
+    if (dialog_ == nullptr) {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal == nullptr || qobject_cast<CountdownBox*>(modal) != nullptr) {
+            return;  // not open yet, or a box with a countdown of its own
+        }
+        dialog_ = modal;
+        title_ = modal->windowTitle();
+    }
+    --secondsLeft_;
+    if (secondsLeft_ <= 0) {
+        timer_->stop();
+        dialog_->setWindowTitle(title_);
+        dialog_->reject();
+        return;
+    }
+    dialog_->setWindowTitle(title_ + QStringLiteral(" - ") +
+                            CountdownBox::CountdownLine(secondsLeft_));
 }
 
 void ShowWarning(QWidget* parent, const QString& message) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
+class QDialog;
 class QTimer;
 
 namespace tarvelo::gui {
@@ -35,6 +37,26 @@ class CountdownBox : public QMessageBox {
     QTimer* timer_;
     int secondsLeft_;
     QMessageBox::StandardButton default_;
+    // A click stopped the countdown; its line goes when the button is released.
+    bool textPending_ = false;
+};
+
+// While it lives, closes (rejects) the modal dialog that opens meanwhile after `seconds`,
+// counting down in the dialog's title: an unattended run shows no dialog that could wait for
+// ever. Boxes that count down themselves are left to their own countdown.
+class ModalCountdown : public QObject {
+    Q_OBJECT
+  public:
+    ModalCountdown(int seconds, QObject* parent);
+    ~ModalCountdown() override;
+
+  private:
+    void Tick();
+
+    QTimer* timer_;
+    int secondsLeft_;
+    QPointer<QDialog> dialog_;
+    QString title_;
 };
 
 // The box timeouts, in seconds; tests shorten them (0 keeps the standard ones).

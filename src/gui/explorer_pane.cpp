@@ -150,11 +150,15 @@ void ExplorerPane::SetViewStyle(ViewStyle style) {
 }
 
 int ExplorerPane::FileListHeight() const {
-    return fileViews_->height();
+    return splitter_->sizes().value(1);
 }
 
 void ExplorerPane::SetFileListHeight(int height) {
-    const int total = splitter_->height() > 0 ? splitter_->height() : height * 4;
+    // The panes share what the handle leaves: the splitter's own height would hand the handle's
+    // pixels out again and shrink the list a little at every start.
+    const QList<int> sizes = splitter_->sizes();
+    const int panes = sizes.value(0) + sizes.value(1);
+    const int total = panes > 0 ? panes : height * 4;
     splitter_->setSizes({std::max(0, total - height), height});
 }
 

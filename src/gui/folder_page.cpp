@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "folderlist/folder_list_ops.h"
 #include "gui/explorer_pane.h"
@@ -58,6 +59,7 @@ FolderPage::FolderPage(Profile& profile, FolderModel* model, QWidget* parent)
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FolderPage::RefreshDetails);
     connect(model_, &QAbstractItemModel::modelReset, this, &FolderPage::RefreshDetails);
+    connect(model_, &QAbstractItemModel::modelReset, this, &FolderPage::WidenFolderColumn);
     connect(model_, &QAbstractItemModel::dataChanged, this, &FolderPage::RefreshDetails);
     RefreshDetails();
 }
@@ -95,6 +97,26 @@ void FolderPage::ResetColumns() {
         list_->setColumnWidth(column, widths[static_cast<size_t>(column)]);
     }
     list_->header()->setSortIndicatorShown(false);
+    WidenFolderColumn();
+}
+
+void FolderPage::WidenFolderColumn() {
+    // A fifth of the list rarely shows a folder's path: the "Folder name" column takes what its
+    // paths need, up to 40% of the list, from the destination column as far as that one has room
+    // beyond its caption.
+    constexpr int kFolder = 0;
+    constexpr int kDestination = 4;
+    const int wanted = std::min(static_cast<QAbstractItemView*>(list_)->sizeHintForColumn(kFolder),
+                                list_->viewport()->width() * 2 / 5);
+    const int extra = wanted - list_->columnWidth(kFolder);
+    if (extra <= 0) {
+        return;
+    }
+    const int spare =
+        list_->columnWidth(kDestination) - list_->header()->sectionSizeHint(kDestination);
+    const int taken = std::clamp(extra, 0, std::max(0, spare));
+    list_->setColumnWidth(kFolder, list_->columnWidth(kFolder) + extra);
+    list_->setColumnWidth(kDestination, list_->columnWidth(kDestination) - taken);
 }
 
 void FolderPage::ShowSortIndicator(int column, bool ascending) {
@@ -103,11 +125,14 @@ void FolderPage::ShowSortIndicator(int column, bool ascending) {
 }
 
 int FolderPage::ExplorerWidth() const {
-    return explorer_->width();
+    return splitter_->sizes().value(0);
 }
 
 void FolderPage::SetExplorerWidth(int width) {
-    const int total = splitter_->width() > 0 ? splitter_->width() : width * 4;
+    // As the explorer's own splitter: the panes share what the handle leaves.
+    const QList<int> sizes = splitter_->sizes();
+    const int panes = sizes.value(0) + sizes.value(1);
+    const int total = panes > 0 ? panes : width * 4;
     splitter_->setSizes({width, std::max(0, total - width)});
 }
 

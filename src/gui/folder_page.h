@@ -25,8 +25,12 @@ class FolderPage : public QWidget {
 
     // Shows the details labels for exactly one selected entry, hides them otherwise.
     void RefreshDetails();
-    // Column reset: seven columns with widths as fractions of the list width.
+    // Column reset: seven columns with widths as fractions of the list width, the "Folder name"
+    // column then widened for its paths.
     void ResetColumns();
+    // Widens the "Folder name" column to show its paths (up to 40% of the list); also after a
+    // new list is loaded.
+    void WidenFolderColumn();
     // The sort indicator of the clicked column (ascending arrow after an ascending sort).
     void ShowSortIndicator(int column, bool ascending);
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "gui/countdown_box.h"
+#include "run/profile_changes.h"
 
 namespace tarvelo::gui {
 
@@ -18,6 +19,64 @@ QString Q(const std::string& text) {
 }  // namespace
 
 GuiRunHost::GuiRunHost(QWidget* boxParent) : boxParent_(boxParent) {}
+
+template <typename Work>
+void GuiRunHost::OnWindowThread(Work&& work) {
+    QMetaObject::invokeMethod(
+        this, std::forward<Work>(work),
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+}
+
+void GuiRunHost::SetProfile(Profile* profile) {
+    profile_ = profile;
+    unsavedEntries_ = false;
+    unsavedOptions_ = false;
+}
+
+void GuiRunHost::ArchiveNameCleaned(size_t row, const std::string& archiveName) {
+    OnWindowThread([this, row, &archiveName] {
+        if (profile_ == nullptr) {
+            return;
+        }
+        run::ApplyArchiveNameCleaned(*profile_, row, archiveName);
+        unsavedEntries_ = true;
+        Q_EMIT rowChanged(static_cast<int>(row));
+    });
+}
+
+void GuiRunHost::OptionAdjusted(run::AdjustedOption option, bool value) {
+    OnWindowThread([this, option, value] {
+        if (profile_ == nullptr) {
+            return;
+        }
+        run::ApplyOptionAdjusted(*profile_, option, value);
+        // The save after each folder writes the entries only.
+        unsavedOptions_ = true;
+    });
+}
+
+void GuiRunHost::RunStarted() {
+    OnWindowThread([this] {
+        if (profile_ != nullptr) {
+            run::ApplyRunStarted(*profile_);
+        }
+    });
+}
+
+std::string GuiRunHost::EntryFinished(const run::EntryResult& result) {
+    std::string error;
+    OnWindowThread([this, &result, &error] {
+        if (profile_ == nullptr) {
+            return;
+        }
+        run::ApplyEntryResult(*profile_, result);
+        Q_EMIT rowChanged(static_cast<int>(result.row));
+        error = run::SaveEntriesAfterEntry(*profile_);
+        // An untitled profile has no file to save into; a titled one holds the entries now.
+        unsavedEntries_ = profile_->IsUntitled() || !error.empty();
+    });
+    return error;
+}
 
 void GuiRunHost::LogAppended(const run::LogEntry& line) {
     Q_EMIT logLine(Q(line.text), static_cast<int>(line.colour));
@@ -68,22 +127,12 @@ void GuiRunHost::ShowCounter(const std::string& counter) {
     Q_EMIT counterShown(Q(counter));
 }
 
+// Per-file events come throttled by the run already.
 void GuiRunHost::ShowCurrentFile(const std::string& file) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastFile_ < std::chrono::milliseconds(200)) {
-        return;
-    }
-    lastFile_ = now;
     Q_EMIT currentFileShown(Q(file));
 }
 
 void GuiRunHost::ShowArchiveProgress(int archivePercent, int overallPercent) {
-    // The engine reports its percentage far more often than it changes.
-    if (archivePercent == lastArchivePercent_ && overallPercent == lastOverallPercent_) {
-        return;
-    }
-    lastArchivePercent_ = archivePercent;
-    lastOverallPercent_ = overallPercent;
     Q_EMIT archiveProgress(archivePercent, overallPercent);
 }
 
@@ -112,6 +161,11 @@ void GuiRunHost::PlaySound(const std::string& waveFile) {
 }
 
 void GuiRunHost::RunCompleted() {
+    OnWindowThread([this] {
+        if (profile_ != nullptr) {
+            run::ApplyRunCompleted(*profile_);
+        }
+    });
     Q_EMIT completed();
 }
 

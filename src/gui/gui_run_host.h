@@ -1,13 +1,15 @@
 // GuiRunHost: the run's front end in the window. The run driver calls it on its worker thread;
 // it hands everything to the window's thread as queued signals, and blocks the worker on the
-// message boxes until the user (or the countdown) answers.
+// message boxes until the user (or the countdown) answers. What the run changes in its copy of
+// the profile is applied to the window's own profile on the window's thread, and a titled
+// profile's entries are saved after every folder, as the headless runner does.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <chrono>
 
+#include "profile/profile.h"
 #include "run/run_host.h"
 
 class QWidget;
@@ -23,11 +25,22 @@ class GuiRunHost : public QObject, public run::RunHost {
     // The priority chosen with the slider, applied on the run's thread at its next step.
     void RequestPriority(int priorityClass) { requestedPriority_ = priorityClass; }
 
+    // The window's profile, which takes over the run's changes; set before a run starts, on the
+    // window's thread. Null leaves the changes with the run.
+    void SetProfile(Profile* profile);
+    // After a run: whether it changed something the profile file does not hold (an untitled
+    // profile, a save that failed, an option switched by the checks).
+    bool LeftUnsavedChanges() const { return unsavedEntries_ || unsavedOptions_; }
+
     void LogAppended(const run::LogEntry& line) override;
     void LogCleared() override;
     void ShowWarning(const std::string& message) override;
     void ShowError(const std::string& message) override;
     bool AskYesNo(const std::string& question, bool defaultYes) override;
+    void ArchiveNameCleaned(size_t row, const std::string& archiveName) override;
+    void OptionAdjusted(run::AdjustedOption option, bool value) override;
+    void RunStarted() override;
+    std::string EntryFinished(const run::EntryResult& result) override;
     void SetTitle(const std::string& title) override;
     void ShowFolder(const std::string& folder, const std::string& archive) override;
     void ShowStatus(const std::string& status) override;
@@ -59,14 +72,20 @@ class GuiRunHost : public QObject, public run::RunHost {
     void waitWindowUpdated(const QString& text, int percent);
     void soundRequested(const QString& file);
     void completed();
+    // A row of the window's profile took over a change of the run (on the window's thread).
+    void rowChanged(int row);
 
   private:
+    // Runs `work` on the window's thread and waits for it.
+    template <typename Work>
+    void OnWindowThread(Work&& work);
+
     QWidget* boxParent_;
     std::atomic<int> requestedPriority_{-1};
-    // Per-file events are passed on a few times a second at most.
-    std::chrono::steady_clock::time_point lastFile_{};
-    int lastArchivePercent_ = -1;
-    int lastOverallPercent_ = -1;
+    // Read and written on the window's thread only.
+    Profile* profile_ = nullptr;
+    bool unsavedEntries_ = false;
+    bool unsavedOptions_ = false;
 };
 
 }  // namespace tarvelo::gui

@@ -2,8 +2,8 @@
 // codes (0 no errors, 1 errors, 2 not started); "--settings FILE" names the settings file.
 #include <QApplication>
 #include <QIcon>
-#include <QStyle>
 
+#include "gui/icons.h"
 #include "gui/main_window.h"
 #include "platform/process_start.h"
 
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
             options.arguments << a;
         }
     }
+    QApplication::setWindowIcon(tarvelo::gui::ApplicationIcon());
     tarvelo::gui::MainWindow window(std::move(options));
-    window.setWindowIcon(window.style()->standardIcon(QStyle::SP_DriveHDIcon));
     QObject::connect(
         &window, &tarvelo::gui::MainWindow::terminateRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);

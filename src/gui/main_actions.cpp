@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "gui/icons.h"
+
 namespace tarvelo::gui {
 
 namespace {
@@ -61,7 +63,8 @@ MainActions::MainActions(QMainWindow* window)
     actStart =
         Make("actStart", QStringLiteral("&Start"), QStringLiteral("Begin archiving process"));
     actStart->setShortcut(QKeySequence(Qt::Key_F9));
-    SetIcon(actStart, "media-playback-start", QStyle::SP_MediaPlay);
+    // Drawn, not themed: a symbolic theme image looks disabled beside the coloured OK image.
+    actStart->setIcon(StartIcon());
     actExit = Make("actExit", QStringLiteral("E&xit"), QStringLiteral("Close Tarvelo"));
     actExit->setShortcut(QKeySequence::Quit);
     SetIcon(actExit, "application-exit", QStyle::SP_DialogCloseButton);

@@ -21,6 +21,7 @@
 #include "gui/folder_list_view.h"
 #include "gui/folder_model.h"
 #include "gui/folder_page.h"
+#include "gui/icons.h"
 #include "gui/main_actions.h"
 #include "gui/options_page.h"
 #include "gui/progress_page.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
         settingsError_ = QString::fromStdString(settings_.Error());
     }
     profile_.CaptionChanged = [this](const std::string&) { UpdateCaption(); };
+    setWindowIcon(ApplicationIcon());
     services_ = std::make_unique<system::SystemdServiceManager>();
 
     model_ = new FolderModel(profile_, this);
@@ -132,8 +134,15 @@ void MainWindow::BuildLayout() {
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("sbMain"));
 
-    tour_ = new QuickTour(this, {folderPage_->List(), btnOptions_, actions_->toolBar,
-                                 folderPage_->Explorer()->Tree(), btnStart_});
+    QuickTour::Anchors anchors;
+    anchors.folderList = folderPage_->List();
+    anchors.optionsButton = btnOptions_;
+    anchors.toolBar = actions_->toolBar;
+    anchors.explorerTree = folderPage_->Explorer()->Tree();
+    anchors.startButton = btnStart_;
+    anchors.addSubFoldersButton = actions_->toolBar->widgetForAction(actions_->actAddSubFolders);
+    anchors.activateAllButton = actions_->toolBar->widgetForAction(actions_->actActivateAll);
+    tour_ = new QuickTour(this, anchors);
     connect(tour_, &QuickTour::folderPageWanted, this, &MainWindow::ShowFolderPage);
 }
 
@@ -185,7 +194,7 @@ void MainWindow::ConnectActions() {
     connect(a.actHideToTray, &QAction::triggered, tray_, &TrayIcon::HideWindow);
 
     connect(a.actHelp, &QAction::triggered, this,
-            [this] { OpenDocument(QStringLiteral("help.html"), false); });
+            [this] { OpenDocument(QStringLiteral("help.html"), true); });
     connect(a.actReadMe, &QAction::triggered, this,
             [this] { OpenDocument(QStringLiteral("readme.txt"), true); });
     connect(a.actChangelog, &QAction::triggered, this,
@@ -331,7 +340,12 @@ void MainWindow::OpenDocument(const QString& name, bool reportMissing) {
         ShowError(this, QStringLiteral("File \"%1\" not found").arg(path));
         return;
     }
-    options_.services.openUrl(QUrl::fromLocalFile(path));
+    // Where the desktop has no viewer for the file, the command would otherwise do nothing.
+    if (!options_.services.openUrl(QUrl::fromLocalFile(path)) && reportMissing) {
+        ShowWarning(this, QStringLiteral("No program could be started to show \"%1\". Open the "
+                                         "file with a viewer of your choice.")
+                              .arg(path));
+    }
 }
 
 }  // namespace tarvelo::gui

@@ -70,6 +70,8 @@ class MainWindow : public QMainWindow {
     RunPhase Phase() const { return phase_; }
     bool Running() const;
     const QString& RunMode() const { return runMode_; }
+    // Started by the command line to run and end ("x", "addtree"): no dialog may wait.
+    bool Unattended() const;
     int ExitCode() const { return exitCode_; }
     QString SettingsError() const { return settingsError_; }
 
@@ -144,8 +146,8 @@ class MainWindow : public QMainWindow {
     void OnRunBegan();
     void OnRunCompleted();
     void OnRunFinished();
-    void ApplyRunChanges();
     void ShowRunTitle(const QString& title);
+    void ShowOverallPercent(int overallPercent);
     void EndCommandLineRun(int exitCode);
 
     WindowOptions options_;
@@ -172,6 +174,10 @@ class MainWindow : public QMainWindow {
     RunPhase phase_ = RunPhase::Idle;
     QString runMode_;
     QString runTitle_;
+    // The title shows the overall bar's percentage ("Tarvelo 37%") while archiving.
+    bool titleFollowsBar_ = false;
+    // Unsaved edits when the run started: the saves after each folder do not hold them all.
+    int32_t changesBeforeRun_ = 0;
     int exitCode_ = kExitSuccess;
     bool shown_ = false;
     bool commandLineHandled_ = false;

@@ -2,8 +2,10 @@
 // options dialog, deleting, activation, locating and sorting.
 #include <QAction>
 #include <QDir>
+#include <memory>
 
 #include "folderlist/folder_options.h"
+#include "gui/countdown_box.h"
 #include "gui/explorer_pane.h"
 #include "gui/folder_list_view.h"
 #include "gui/folder_model.h"
@@ -11,6 +13,7 @@
 #include "gui/folder_page.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
+#include "run/run_host.h"
 
 namespace tarvelo::gui {
 
@@ -32,6 +35,12 @@ FolderChooser MainWindow::DestinationChooser() {
         QStringList list;
         for (const std::string& folder : recent) {
             list << QString::fromStdString(folder);
+        }
+        // No one may be there to answer: the browser closes by itself, adding nothing.
+        std::unique_ptr<ModalCountdown> countdown;
+        if (Unattended()) {
+            countdown =
+                std::make_unique<ModalCountdown>(BoxSeconds(run::kQuestionTimeoutSeconds), this);
         }
         return options_.services.chooseDestination(this, list).toStdString();
     };
@@ -69,8 +78,12 @@ int MainWindow::AddSubFoldersOf(const QString& path, const std::optional<AddMode
     if (path.isEmpty()) {
         return 0;
     }
-    const int added = AddAllSubFoldersOf(profile_, path.toStdString(), Destination(),
-                                         settings_.Values, DestinationChooser(), modes);
+    // A destination given by the caller (source, parent or a folder) settles it: no browser.
+    const DestinationChoice choice = modes && modes->Mode != kDestinationLastChosen
+                                         ? DestinationChoice::SourceFolder
+                                         : Destination();
+    const int added = AddAllSubFoldersOf(profile_, path.toStdString(), choice, settings_.Values,
+                                         DestinationChooser(), modes);
     if (added > 0) {
         model_->Reload();
     }

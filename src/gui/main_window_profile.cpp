@@ -1,8 +1,10 @@
 // MainWindow: the profile's lifecycle: new, open, save, save as, the save question, the recent
 // profiles and the profile defaults.
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 
 #include "gui/countdown_box.h"
 #include "gui/folder_model.h"
@@ -67,10 +69,22 @@ bool MainWindow::SaveProfileCommand() {
 }
 
 bool MainWindow::SaveProfileAs() {
-    const QString chosen =
+    QString chosen =
         options_.services.chooseSaveFile(this, QStringLiteral("Save profile as"), kProfileFilter);
     if (chosen.isEmpty()) {
         return false;
+    }
+    if (!chosen.endsWith(QStringLiteral(".kvf"), Qt::CaseInsensitive)) {
+        // The dialog asked about the name as typed; the file written is another one.
+        chosen += QStringLiteral(".kvf");
+        if (QFileInfo::exists(chosen) &&
+            QMessageBox::question(
+                this, QStringLiteral("Confirm"),
+                QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                    .arg(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath())),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            return false;
+        }
     }
     const QString full = QFileInfo(chosen).absoluteFilePath();
     AddToProfileMRU(settings_.Values.ProfileMRU, full.toStdString());

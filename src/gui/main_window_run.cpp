@@ -1,9 +1,10 @@
 // MainWindow: the run: Start becoming Stop and then OK, the progress page fed by the run's
-// events, the actions a run disables, and what the run changed applied to the profile.
+// events, the actions a run disables, and what the run changed taken over by the profile.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include "gui/folder_model.h"
 #include "gui/folder_page.h"
 #include "gui/gui_run_host.h"
+#include "gui/icons.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
 #include "gui/progress_page.h"
@@ -23,6 +25,10 @@
 #include "platform/process_start.h"
 
 namespace tarvelo::gui {
+
+bool MainWindow::Unattended() const {
+    return runMode_ == QStringLiteral("x") || runMode_ == QStringLiteral("addtree");
+}
 
 bool MainWindow::Running() const {
     return run_->Busy();
@@ -38,8 +44,14 @@ void MainWindow::ConnectRun() {
     connect(host, &GuiRunHost::titleChanged, this, &MainWindow::ShowRunTitle);
     connect(host, &GuiRunHost::folderShown, page, &ProgressPage::ShowFolder);
     connect(host, &GuiRunHost::statusShown, page, &ProgressPage::ShowStatus);
+    connect(host, &GuiRunHost::currentFileShown, page, &ProgressPage::ShowCurrentFile);
     connect(host, &GuiRunHost::counterShown, page, &ProgressPage::ShowCounter);
-    connect(host, &GuiRunHost::archiveProgress, page, &ProgressPage::ShowArchiveProgress);
+    connect(host, &GuiRunHost::archiveProgress, this,
+            [this, page](int archivePercent, int overallPercent) {
+                page->ShowArchiveProgress(archivePercent, overallPercent);
+                ShowOverallPercent(overallPercent);
+            });
+    connect(host, &GuiRunHost::rowChanged, model_, &FolderModel::RowChanged);
     connect(host, &GuiRunHost::sideProgress, page, &ProgressPage::ShowSideProgress);
     connect(host, &GuiRunHost::priorityShown, page, &ProgressPage::ShowPriority);
     connect(host, &GuiRunHost::stopEnabled, this, [this](bool enabled) {
@@ -98,6 +110,8 @@ void MainWindow::StartOrStop() {
     SetRunActionsEnabled(false);
     actions_->actStart->setEnabled(false);
     profile_.Running = true;
+    changesBeforeRun_ = profile_.ProfileChangeCount;
+    run_->Host()->SetProfile(&profile_);
     run_->Start(profile_, settings_.Values, runMode_.toStdString());
 }
 
@@ -112,13 +126,14 @@ void MainWindow::OnRunBegan() {
     QAction* start = actions_->actStart;
     start->setText(QStringLiteral("&Stop"));
     start->setStatusTip(QStringLiteral("Abort archiving process"));
-    start->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    start->setIcon(StopIcon());
     start->setEnabled(true);
 }
 
 void MainWindow::OnRunCompleted() {
     phase_ = RunPhase::Finished;
     runTitle_.clear();
+    titleFollowsBar_ = false;
     UpdateCaption();
     tray_->SetHint(QStringLiteral("Tarvelo"));
     QAction* start = actions_->actStart;
@@ -128,29 +143,15 @@ void MainWindow::OnRunCompleted() {
     start->setEnabled(true);
 }
 
-void MainWindow::ApplyRunChanges() {
-    // The run worked on its own copy; what it changed (cleaned archive names, results, the
-    // absolute-path option) comes back here. Nothing else could change the list meanwhile.
-    const Profile& ran = run_->RunProfile();
-    if (ran.Entries.size() == profile_.Entries.size()) {
-        for (size_t row = 0; row < ran.Entries.size(); ++row) {
-            FolderEntry& entry = profile_.Entries[row];
-            if (entry.ArchiveName != ran.Entries[row].ArchiveName ||
-                entry.LastSuccess != ran.Entries[row].LastSuccess) {
-                entry.ArchiveName = ran.Entries[row].ArchiveName;
-                entry.LastSuccess = ran.Entries[row].LastSuccess;
-                model_->RowChanged(static_cast<int>(row));
-            }
-        }
-    }
-    profile_.Options.AlwaysSaveAbsolutePath = ran.Options.AlwaysSaveAbsolutePath;
-}
-
 void MainWindow::OnRunFinished() {
     profile_.Running = false;
-    ApplyRunChanges();
-    const bool commandLineRun =
-        runMode_ == QStringLiteral("x") || runMode_ == QStringLiteral("addtree");
+    // What the run changed and the file does not hold must not be lost at close: the caption
+    // shows it (also the edits made before the run, which the saves after each folder reset).
+    const int32_t unsaved = changesBeforeRun_ + (run_->Host()->LeftUnsavedChanges() ? 1 : 0);
+    if (unsaved > profile_.ProfileChangeCount) {
+        profile_.SetChangeCount(unsaved);
+    }
+    const bool commandLineRun = Unattended();
     if (!run_->Started()) {
         // A check failed: back to editing, where the failed check points.
         phase_ = RunPhase::Idle;
@@ -169,6 +170,10 @@ void MainWindow::OnRunFinished() {
     if (phase_ != RunPhase::Finished) {
         OnRunCompleted();
     }
+    const run::RunState& state = run_->State();
+    progressPage_->ShowStatus(state.AbortRequested   ? QStringLiteral("Stopped")
+                              : state.ErrorCount > 0 ? QStringLiteral("Finished with errors")
+                                                     : QStringLiteral("Finished"));
     // The window stays open: the buffers the run kept go back to the system.
     platform::ReleaseFreeMemory();
     if (!run_->LogFilePath().empty()) {
@@ -187,7 +192,7 @@ void MainWindow::AcknowledgeRun() {
     QAction* start = actions_->actStart;
     start->setText(QStringLiteral("&Start"));
     start->setStatusTip(QStringLiteral("Begin archiving process"));
-    start->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    start->setIcon(StartIcon());
     start->setEnabled(true);
     btnProgress_->hide();
     btnSelectFolders_->show();
@@ -196,8 +201,25 @@ void MainWindow::AcknowledgeRun() {
 }
 
 void MainWindow::ShowRunTitle(const QString& title) {
+    // The run names its overall percentage before the (throttled) bar gets it: the title shows
+    // the bar's value, so the two always agree.
+    static const QRegularExpression archiving(QStringLiteral("^Tarvelo \\d+%$"));
+    titleFollowsBar_ = archiving.match(title).hasMatch();
+    if (titleFollowsBar_) {
+        ShowOverallPercent(progressPage_->OverallPercent());
+        return;
+    }
     runTitle_ = title == QStringLiteral("Tarvelo") ? QString() : title;
     tray_->SetHint(title);
+    UpdateCaption();
+}
+
+void MainWindow::ShowOverallPercent(int overallPercent) {
+    if (!titleFollowsBar_ || overallPercent < 0) {
+        return;
+    }
+    runTitle_ = QStringLiteral("Tarvelo %1%").arg(overallPercent);
+    tray_->SetHint(runTitle_);
     UpdateCaption();
 }
 

@@ -164,6 +164,14 @@ void ProgressPage::ShowStatus(const QString& status) {
     status_->setText(status);
 }
 
+void ProgressPage::ShowCurrentFile(const QString& file) {
+    // The run's own status text comes at most once a second, so a short archive would leave the
+    // line blank; the throttled file events keep it current in between.
+    if (!file.isEmpty()) {
+        status_->setText(QStringLiteral("Archiving ") + file);
+    }
+}
+
 void ProgressPage::ShowCounter(const QString& counter) {
     counter_->setText(counter);
 }

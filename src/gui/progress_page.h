@@ -27,6 +27,8 @@ class ProgressPage : public QWidget {
 
     void ShowFolder(const QString& folder, const QString& archive);
     void ShowStatus(const QString& status);
+    // The file being stored, on the status line.
+    void ShowCurrentFile(const QString& file);
     void ShowCounter(const QString& counter);
     void ShowArchiveProgress(int archivePercent, int overallPercent);
     void ShowSideProgress(int percent, const QString& label);

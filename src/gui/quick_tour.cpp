@@ -13,7 +13,9 @@ namespace tarvelo::gui {
 namespace {
 
 struct Step {
-    int anchor;  // 0 folder list, 1 Options button, 2 tool bar, 3 explorer tree, 4 Start button
+    // 0 folder list, 1 Options button, 2 tool bar, 3 explorer tree, 4 Start button, 5 the
+    // add-sub-folders button, 6 the activate-all button
+    int anchor;
     int dx;
     int dy;
     const char* title;
@@ -34,10 +36,10 @@ constexpr Step kTour[QuickTour::kSteps] = {
     {3, 20, 20, "Integrated explorer",
      "Tarvelo includes an integrated explorer which can be used for dragging folders onto the "
      "folder list, or for adding the selected folder with the tool bar."},
-    {4, 205, 10, "Add sub-folders",
+    {5, 10, 10, "Add sub-folders",
      "Use this button to quickly add all the sub-folders of the folder selected in the explorer, "
      "each as an entry of its own."},
-    {5, 105, 10, "Activating folders",
+    {6, 10, 10, "Activating folders",
      "This toolbar icon and the two icons following it allow you to quickly select, deselect or "
      "invert the folders that take part in the next run."},
     {4, 20, 20, "Running a profile",
@@ -88,6 +90,28 @@ QString QuickTour::Title() const {
     return title_->text();
 }
 
+QWidget* QuickTour::Anchor(int step) const {
+    if (step < 0 || step >= kSteps) {
+        return nullptr;
+    }
+    switch (kTour[step].anchor) {
+        case 0:
+            return anchors_.folderList;
+        case 1:
+            return anchors_.optionsButton;
+        case 2:
+            return anchors_.toolBar;
+        case 3:
+            return anchors_.explorerTree;
+        case 5:
+            return anchors_.addSubFoldersButton;
+        case 6:
+            return anchors_.activateAllButton;
+        default:
+            return anchors_.startButton;
+    }
+}
+
 void QuickTour::ShowStep(int step) {
     if (step < 0 || step >= kSteps) {
         hide();
@@ -98,24 +122,7 @@ void QuickTour::ShowStep(int step) {
     const Step& s = kTour[step];
     title_->setText(QString::fromLatin1(s.title));
     text_->setText(QString::fromLatin1(s.text) + QString::fromLatin1(kClosing));
-    QWidget* anchor = nullptr;
-    switch (s.anchor) {
-        case 0:
-            anchor = anchors_.folderList;
-            break;
-        case 1:
-            anchor = anchors_.optionsButton;
-            break;
-        case 2:
-            anchor = anchors_.toolBar;
-            break;
-        case 3:
-            anchor = anchors_.explorerTree;
-            break;
-        default:
-            anchor = anchors_.startButton;
-            break;
-    }
+    QWidget* anchor = Anchor(step);
     adjustSize();
     QPoint at(s.dx, s.dy);
     if (anchor != nullptr) {

@@ -15,13 +15,15 @@ class QuickTour : public QFrame {
   public:
     static constexpr int kSteps = 7;
 
-    // `anchors`: folder list, Options button, tool bar, explorer tree, Start button.
+    // `anchors`: the controls the balloons point at.
     struct Anchors {
         QWidget* folderList = nullptr;
         QWidget* optionsButton = nullptr;
         QWidget* toolBar = nullptr;
         QWidget* explorerTree = nullptr;
         QWidget* startButton = nullptr;
+        QWidget* addSubFoldersButton = nullptr;  // the tool bar's button
+        QWidget* activateAllButton = nullptr;    // the first of the three activation buttons
     };
 
     QuickTour(QMainWindow* window, Anchors anchors);
@@ -35,6 +37,8 @@ class QuickTour : public QFrame {
     int NextStep() const { return nextStep_; }
     bool Showing() const { return isVisible(); }
     QString Title() const;
+    // The control the balloon of `step` points at.
+    QWidget* Anchor(int step) const;
 
   Q_SIGNALS:
     // Asked before each balloon: the tour points at the folder page.

@@ -73,8 +73,6 @@ void RunController::Work() {
     // Read by the window's thread only after the queued call below.
     started_ = started;
     state_ = driver.State();
-    // The run worked on its own copy; its results are read back once it has ended.
-    runProfile_ = driver.RunProfile();
     logFilePath_ = driver.LogFilePath();
     QMetaObject::invokeMethod(
         this,

@@ -44,10 +44,10 @@ class RunController : public QObject {
     bool Busy() const { return busy_; }
 
     // The outcome, valid after finished(): whether the checks passed and the run started, its
-    // counters, the profile as the run left it, and the log file written.
+    // counters and the log file written. What the run changed in the profile came through the
+    // host's profile events.
     bool Started() const { return started_; }
     const run::RunState& State() const { return state_; }
-    const Profile& RunProfile() const { return runProfile_; }
     const std::string& LogFilePath() const { return logFilePath_; }
 
   Q_SIGNALS:

@@ -45,11 +45,8 @@ WindowServices WindowServices::Desktop() {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     };
     s.chooseSaveFile = [](QWidget* parent, const QString& title, const QString& filter) {
-        QString name = QFileDialog::getSaveFileName(parent, title, QString(), filter);
-        if (!name.isEmpty() && !name.endsWith(QStringLiteral(".kvf"), Qt::CaseInsensitive)) {
-            name += QStringLiteral(".kvf");
-        }
-        return name;
+        // The name as typed: the window adds the profile suffix and asks before replacing.
+        return QFileDialog::getSaveFileName(parent, title, QString(), filter);
     };
     s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     s.playSound = PlayDetached;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QWindow>
 
 #include "gui/countdown_box.h"
 #include "gui_test_support.h"
@@ -73,6 +74,33 @@ class CountdownBoxTest : public QObject {
         QVERIFY(box.isVisible());
         box.button(QMessageBox::No)->click();
         QCOMPARE(box.result(), static_cast<int>(QMessageBox::No));
+    }
+
+    // A user clicks a button while the countdown still runs: press and release land on the same
+    // spot of the screen, and the click must count although the countdown line goes away.
+    void theFirstClickOnAButtonCounts_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("the default button") << static_cast<int>(QMessageBox::Yes);
+        QTest::newRow("the other button") << static_cast<int>(QMessageBox::No);
+    }
+    void theFirstClickOnAButtonCounts() {
+        QFETCH(int, button);
+        CountdownBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                         QStringLiteral("Replace the archive?"), QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::Yes, 30, nullptr);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(box.CountingDown());
+        QAbstractButton* target = box.button(static_cast<QMessageBox::StandardButton>(button));
+        QWindow* window = box.windowHandle();
+        const QPoint spot = target->mapTo(&box, target->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, spot);
+        QVERIFY(!box.CountingDown());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, spot);
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 5000);
+        QCOMPARE(box.result(), button);
+        // Afterwards the countdown line is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!box.text().contains(QStringLiteral("closing in")), 5000);
     }
 };
 

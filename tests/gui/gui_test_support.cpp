@@ -103,9 +103,9 @@ WindowOptions Sandbox::Options(const QStringList& arguments) {
     options.services.chooseSaveFile = [this](QWidget*, const QString&, const QString&) {
         return saveAnswer;
     };
-    options.services.openUrl = [recorded](const QUrl& url) {
+    options.services.openUrl = [this, recorded](const QUrl& url) {
         recorded->openedUrls << url.toLocalFile();
-        return true;
+        return viewerOpens;
     };
     options.services.playSound = [recorded](const QString& file) { recorded->sounds << file; };
     return options;

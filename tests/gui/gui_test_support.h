@@ -53,6 +53,8 @@ class Sandbox {
     QString saveAnswer;
     QString openAnswer;
     QString folderAnswer;
+    // Whether the desktop has a viewer for the documents the window opens.
+    bool viewerOpens = true;
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
 
   private:

@@ -4,15 +4,19 @@
 #include <QAction>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 #include "gui/countdown_box.h"
 #include "gui/folder_model.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
 #include "gui/progress_page.h"
+#include "gui/window_services.h"
 #include "gui_test_support.h"
 
 using namespace tarvelo;
@@ -173,6 +177,151 @@ class RunWindowTest : public QObject {
         QVERIFY(colourOf(QStringLiteral("Time to complete task")).second != red);
         window.StartButton()->click();
         window.close();
+    }
+
+    // What a run from the window changes reaches the profile: a titled profile's file holds the
+    // new "last success" after the run, an untitled one is marked changed so closing asks.
+    // Meanwhile the status line follows the run and the title's percentage is the bar's.
+    void runFromTheWindowKeepsWhatItChanged_data() {
+        QTest::addColumn<bool>("titled");
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("titled profile, Start") << true << false;
+        QTest::newRow("untitled profile, Start") << false << false;
+        QTest::newRow("titled profile on the command line") << true << true;
+    }
+    void runFromTheWindowKeepsWhatItChanged() {
+        QFETCH(bool, titled);
+        QFETCH(bool, commandLine);
+        SetBoxSecondsForTesting(1);
+        const QString data = box_->MakeFolder(QStringLiteral("kept"));
+        for (int i = 0; i < 4; ++i) {
+            box_->MakeFile(QStringLiteral("kept/part%1.bin").arg(i), 3 * 1024 * 1024, true);
+        }
+        const QString out = box_->Path(QStringLiteral("out"));
+        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("kept.kvf")), {data},
+                                                   {QStringLiteral("kept")}, out);
+        QFile file(profile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        MainWindow window(box_->Options(commandLine ? QStringList{profile} : QStringList{}));
+        QStringList titleStatus;
+        QStringList mismatches;
+        connect(&window, &QWidget::windowTitleChanged, &window, [&](const QString& title) {
+            static const QRegularExpression percent(QStringLiteral("^Tarvelo (\\d+)% - "));
+            const QRegularExpressionMatch match = percent.match(title);
+            if (!match.hasMatch()) {
+                return;
+            }
+            if (match.captured(1).toInt() != window.Progress()->OverallPercent()) {
+                mismatches << QStringLiteral("%1 against a bar at %2")
+                                  .arg(title)
+                                  .arg(window.Progress()->OverallPercent());
+            }
+            titleStatus << window.Progress()->StatusText();
+        });
+        bool finished = false;
+        connect(&window, &MainWindow::runFinished, &window, [&] { finished = true; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!commandLine) {
+            if (titled) {
+                QVERIFY(window.LoadProfile(profile));
+            } else {
+                window.CurrentProfile().Entries.push_back(FolderEntry{});
+                window.CurrentProfile().Entries.back().Folder = data.toStdString();
+                window.CurrentProfile().Entries.back().ArchiveName = "kept";
+                window.CurrentProfile().Entries.back().DestinationFolder = out.toStdString();
+                window.CurrentProfile().Options.AppendDateTime = false;
+                window.Model()->Reload();
+                window.CurrentProfile().SetChangeCount(0);
+            }
+            window.StartButton()->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+        QCOMPARE(Archives(out).size(), 1);
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
+        QVERIFY(!titleStatus.isEmpty());
+        QVERIFY2(std::any_of(titleStatus.begin(), titleStatus.end(),
+                             [](const QString& status) {
+                                 return status.startsWith(QStringLiteral("Archiving "));
+                             }),
+                 qPrintable(titleStatus.join(QLatin1Char('\n'))));
+        QCOMPARE(window.Progress()->StatusText(), QStringLiteral("Finished"));
+
+        const QString lastSuccess = window.Model()->index(0, 6).data().toString();
+        QVERIFY2(!lastSuccess.isEmpty() && lastSuccess != QStringLiteral("Error"),
+                 qPrintable(lastSuccess));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(file.readAll());
+        file.close();
+        if (titled) {
+            QVERIFY2(saved.contains(QStringLiteral("|") + lastSuccess), qPrintable(saved));
+            QVERIFY(!window.windowTitle().endsWith(QStringLiteral(" *")));
+        } else {
+            QCOMPARE(saved.toUtf8(), before);
+            QVERIFY2(window.windowTitle().endsWith(QStringLiteral(" *")),
+                     qPrintable(window.windowTitle()));
+        }
+        if (!commandLine) {
+            window.StartButton()->click();  // OK
+            if (!titled) {
+                test::AnswerNextBox(QMessageBox::No);
+            }
+            QVERIFY(window.close());
+        }
+    }
+
+    // "addtree" started by a scheduler while the settings ask for the destination: a destination
+    // on the command line settles it, no browser opens; without one the browser closes by itself
+    // and the run ends as not started. Either way the window ends on its own.
+    void addTreeNeverWaitsForTheBrowser_data() {
+        QTest::addColumn<bool>("destinationGiven");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("/dest:parent") << true << kExitSuccess;
+        QTest::newRow("no /dest:") << false << kExitNotStarted;
+    }
+    void addTreeNeverWaitsForTheBrowser() {
+        QFETCH(bool, destinationGiven);
+        QFETCH(int, exitCode);
+        SetBoxSecondsForTesting(1);
+        box_->WriteSettings({QStringLiteral("DefaultDestinationFolder=0")});
+        const QString tree = box_->MakeFolder(QStringLiteral("tree"));
+        box_->MakeFile(QStringLiteral("tree/one/a.txt"), 100);
+        box_->MakeFile(QStringLiteral("tree/two/b.txt"), 100);
+        QStringList arguments{QStringLiteral("addtree"), QStringLiteral("/folder:") + tree,
+                              QStringLiteral("/name:folder")};
+        if (destinationGiven) {
+            arguments << QStringLiteral("/dest:parent");
+        }
+        WindowOptions options = box_->Options(arguments);
+        // The real browser, as a user would get it.
+        int browsers = 0;
+        options.services.chooseDestination = [&browsers](QWidget* parent,
+                                                         const QStringList& recent) {
+            ++browsers;
+            return WindowServices::Desktop().chooseDestination(parent, recent);
+        };
+        MainWindow window(std::move(options));
+        bool finished = false;
+        connect(&window, &MainWindow::runFinished, &window, [&] { finished = true; });
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(finished && !window.isVisible(), 60000);
+        QCOMPARE(window.ExitCode(), exitCode);
+        QCOMPARE(browsers, destinationGiven ? 0 : 1);
+        const QStringList archives = Archives(tree);
+        if (destinationGiven) {
+            // Beside each sub-folder, in its parent (the names carry the date by default).
+            QCOMPARE(archives.size(), 2);
+            QVERIFY2(archives[0].startsWith(tree + QStringLiteral("/one")),
+                     qPrintable(archives[0]));
+            QVERIFY2(archives[1].startsWith(tree + QStringLiteral("/two")),
+                     qPrintable(archives[1]));
+            ExpectVerified(archives);
+        } else {
+            QCOMPARE(archives, QStringList());
+        }
     }
 
     void profileOnTheCommandLineRunsAndCloses_data() {
