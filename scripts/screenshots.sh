@@ -3,10 +3,19 @@
 # the empty window, the folder page with the example profile, the folder options dialog, and the
 # progress page during and after a run. Output: docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
+#
+# The window runs in a throwaway root (a private mount namespace, as root) whose only home is
+# /home/user, with the example data under /home/user/Documents: the pictures show neutral paths,
+# none of the machine that made them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "screenshots.sh: run as root (the window runs in a throwaway root of its own)" >&2
+  exit 1
+fi
 
 BUILD=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
@@ -17,42 +26,52 @@ if [[ -z "${TARVELO_BIN:-}" ]]; then
   cmake --build "$BUILD" --target tarvelo -j "$JOBS"
 fi
 BIN=$(realpath "${TARVELO_BIN:-$BUILD/tarvelo}")
-mkdir -p "$BUILD"
+mkdir -p "$SHOTS"
 
-WORK="$(cd "$BUILD" && pwd)/screenshots"
-DATA="$(pwd)/examples/data"
-rm -rf "$WORK"
-mkdir -p "$WORK/archives" "$WORK/logs" "$WORK/runtime" "$SHOTS"
-chmod 700 "$WORK/runtime"
-export XDG_RUNTIME_DIR="$WORK/runtime"
+# The throwaway root: the system's programs and libraries bound in read-only, a home of its own.
+ROOT=$(mktemp -d /tmp/tarvelo-shots.XXXXXX)
+HOME_IN=/home/user
+DOCS_IN=$HOME_IN/Documents
+WORK="$ROOT$HOME_IN"     # the home as seen from outside
+mkdir -p "$ROOT"/{usr,etc,dev,proc,tmp/.X11-unix,opt/tarvelo,run} "$WORK/Documents" \
+         "$WORK/Backups/archives" "$WORK/.local/share/tarvelo/logs" "$WORK/.runtime"
+chmod 1777 "$ROOT/tmp"
+chmod 700 "$WORK/.runtime"
+for link in bin lib lib64 sbin; do
+  [[ -L /$link ]] && ln -s "$(readlink /$link)" "$ROOT/$link"
+done
+cp "$BIN" "$ROOT/opt/tarvelo/tarvelo"
+cp -r docs "$ROOT/opt/tarvelo/docs"
+cp -r examples/data/. "$WORK/Documents/"
+LOGS="$WORK/.local/share/tarvelo/logs"
 
 profile=$(<examples/example.kvf)
-profile=${profile//@EXAMPLE_DATA@/"$DATA"}
-profile=${profile//@EXAMPLE_OUT@/"$WORK"}
-printf '%s\n' "$profile" > "$WORK/example.kvf"
-printf '[Application]\r\nLogFolder="%s/logs/"\r\nSaveLogs=True\r\nFirstTimeHelp=True\r\nDisplayHelp=True\r\nDefaultStartupFolder="%s"\r\n' \
-  "$WORK" "$DATA" > "$WORK/settings.kvs"
+profile=${profile//@EXAMPLE_DATA@/"$DOCS_IN"}
+profile=${profile//@EXAMPLE_OUT@/"$HOME_IN/Backups"}
+printf '%s\n' "$profile" > "$WORK/Documents/example.kvf"
+printf '[Application]\r\nLogFolder="%s/"\r\nSaveLogs=True\r\nFirstTimeHelp=True\r\nDisplayHelp=True\r\nDefaultStartupFolder="%s"\r\n' \
+  "$HOME_IN/.local/share/tarvelo/logs" "$DOCS_IN" > "$WORK/settings.kvs"
 
 # A profile that runs long enough to be seen at work: incompressible files.
-mkdir -p "$WORK/big data"
+mkdir -p "$WORK/Videos/holiday"
 for i in 1 2 3 4 5 6; do
-  head -c $((24 * 1024 * 1024)) /dev/urandom > "$WORK/big data/part $i.bin"
+  head -c $((24 * 1024 * 1024)) /dev/urandom > "$WORK/Videos/holiday/part $i.bin"
 done
-cat > "$WORK/big.kvf" <<KVF
+cat > "$WORK/Documents/big.kvf" <<KVF
 []
 AppendDateTime=False
 ArchiveFormat=0
 CompressionLevel=3
 VerifyArchives=True
-Folder0="$DATA/documents|"
+Folder0="$DOCS_IN/documents|"
 ArchiveName0="documents"
-DestinationFolder0="$WORK/archives"
-Folder1="$WORK/big data|"
-ArchiveName1="big data"
-DestinationFolder1="$WORK/archives"
-Folder2="$DATA/projects|"
+DestinationFolder0="$HOME_IN/Backups/archives"
+Folder1="$HOME_IN/Videos/holiday|"
+ArchiveName1="holiday"
+DestinationFolder1="$HOME_IN/Backups/archives"
+Folder2="$DOCS_IN/projects|"
 ArchiveName2="projects"
-DestinationFolder2="$WORK/archives"
+DestinationFolder2="$HOME_IN/Backups/archives"
 FolderCount=3
 KVF
 
@@ -67,12 +86,30 @@ APP=""
 cleanup() {
   [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
   kill "$WM" "$XVFB" 2>/dev/null || true
+  # The binds lived in the window's own mount namespace: nothing of them is seen here, which
+  # is checked before the root goes.
+  if ! findmnt -rn -o TARGET | grep -q "^$ROOT"; then
+    rm -rf "$ROOT"
+  fi
 }
 trap cleanup EXIT
 sleep 1
 
 start_window() {
-  "$BIN" --settings "$WORK/settings.kvs" "$@" >/dev/null 2>&1 &
+  # unshare and chroot hand over their process: $APP is the window's own.
+  unshare --mount --propagation private -- bash -c '
+    root=$1; shift
+    for d in usr etc; do
+      mount --rbind "/$d" "$root/$d"
+      mount -o remount,bind,ro "$root/$d"
+    done
+    mount --rbind /dev "$root/dev"
+    mount -t proc proc "$root/proc"
+    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    exec chroot "$root" env -i PATH=/usr/bin:/bin HOME=/home/user USER=user \
+      DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/home/user/.runtime LANG=C.UTF-8 \
+      /opt/tarvelo/tarvelo --settings /home/user/settings.kvs "$@"
+  ' screenshots "$ROOT" "$@" >/dev/null 2>&1 &
   APP=$!
   xdotool search --sync --onlyvisible --pid "$APP" --name "Tarvelo" >/dev/null
   sleep 2
@@ -105,7 +142,7 @@ start_window
 shoot "$WIN" empty.png
 close_window
 
-start_window e "/file:$WORK/example.kvf"
+start_window e "/file:$DOCS_IN/example.kvf"
 click_first_row
 sleep 1
 shoot "$WIN" main.png
@@ -118,14 +155,14 @@ xdotool key Escape  # to the dialog, which has the focus
 sleep 0.5
 close_window
 
-start_window e "/file:$WORK/big.kvf"
+start_window e "/file:$DOCS_IN/big.kvf"
 xdotool key --window "$WIN" F9
 # The run takes a second or two: pictures are taken until its log appears, and the last one
 # taken while it was still going is the progress picture.
 for _ in $(seq 600); do
-  import -window "$WIN" -frame "$WORK/during.png" 2>/dev/null || true
-  [[ -n "$(ls -A "$WORK/logs")" ]] && break
-  [[ -s "$WORK/during.png" ]] && mv "$WORK/during.png" "$SHOTS/progress.png"
+  import -window "$WIN" -frame "$ROOT/during.png" 2>/dev/null || true
+  [[ -n "$(ls -A "$LOGS")" ]] && break
+  [[ -s "$ROOT/during.png" ]] && mv "$ROOT/during.png" "$SHOTS/progress.png"
   sleep 0.1
 done
 echo "  $SHOTS/progress.png"

@@ -7,6 +7,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "folderlist/folder_list_ops.h"
 #include "gui/explorer_pane.h"
@@ -102,21 +104,29 @@ void FolderPage::ResetColumns() {
 
 void FolderPage::WidenFolderColumn() {
     // A fifth of the list rarely shows a folder's path: the "Folder name" column takes what its
-    // paths need, up to 40% of the list, from the destination column as far as that one has room
-    // beyond its caption.
+    // paths need, up to 40% of the list, from the other columns' room beyond their captions
+    // (the roomiest first), so the columns still fit the list.
     constexpr int kFolder = 0;
-    constexpr int kDestination = 4;
     const int wanted = std::min(static_cast<QAbstractItemView*>(list_)->sizeHintForColumn(kFolder),
                                 list_->viewport()->width() * 2 / 5);
-    const int extra = wanted - list_->columnWidth(kFolder);
-    if (extra <= 0) {
-        return;
+    int extra = wanted - list_->columnWidth(kFolder);
+    std::vector<std::pair<int, int>> spare;  // room beyond the caption, column
+    for (int column = kFolder + 1; column < kFolderColumnCount; ++column) {
+        const int room = list_->columnWidth(column) - list_->header()->sectionSizeHint(column);
+        if (room > 0) {
+            spare.emplace_back(room, column);
+        }
     }
-    const int spare =
-        list_->columnWidth(kDestination) - list_->header()->sectionSizeHint(kDestination);
-    const int taken = std::clamp(extra, 0, std::max(0, spare));
-    list_->setColumnWidth(kFolder, list_->columnWidth(kFolder) + extra);
-    list_->setColumnWidth(kDestination, list_->columnWidth(kDestination) - taken);
+    std::sort(spare.rbegin(), spare.rend());
+    for (const auto& [room, column] : spare) {
+        if (extra <= 0) {
+            break;
+        }
+        const int taken = std::min(room, extra);
+        list_->setColumnWidth(column, list_->columnWidth(column) - taken);
+        list_->setColumnWidth(kFolder, list_->columnWidth(kFolder) + taken);
+        extra -= taken;
+    }
 }
 
 void FolderPage::ShowSortIndicator(int column, bool ascending) {

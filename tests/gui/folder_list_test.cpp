@@ -164,6 +164,30 @@ class FolderListTest : public QObject {
         }
     }
 
+    // A loaded list shows its folder paths whole while every column still fits the list.
+    void folderNameColumnShowsThePaths() {
+        window_->resize(1400, 800);
+        FolderListView* list = window_->Folders()->List();
+        QTRY_VERIFY(list->viewport()->width() > 900);
+        window_->Actions()->actResetColumns->trigger();
+        const QString folder = box_->MakeFolder(QStringLiteral("Documents/Letters"));
+        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("paths.kvf")),
+                                                   {folder}, {QStringLiteral("letters")}, folder);
+        QVERIFY(window_->LoadProfile(profile));
+        const QFontMetrics metrics(list->font());
+        // The check box and the margins come on top of the text.
+        QTRY_VERIFY2(list->columnWidth(0) > metrics.horizontalAdvance(folder) + 20,
+                     qPrintable(QString::number(list->columnWidth(0))));
+        int total = 0;
+        for (int column = 0; column < list->header()->count(); ++column) {
+            total += list->columnWidth(column);
+        }
+        QVERIFY2(total <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(total).arg(list->viewport()->width())));
+        window_->Actions()->actResetColumns->trigger();
+        QVERIFY(list->columnWidth(0) > metrics.horizontalAdvance(folder) + 20);
+    }
+
     void deleteKeyRemovesTheSelectedEntries() {
         for (const char* name : {"x1", "x2", "x3"}) {
             window_->Folders()->Explorer()->SelectFolder(
