@@ -3,11 +3,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "gui/countdown_box.h"
 #include "gui/main_window.h"
 #include "gui/quick_tour.h"
 #include "platform/platform.h"
 #include "profile/command_line.h"
 #include "profile/profile_file.h"
+#include "run/run_host.h"
 
 namespace tarvelo::gui {
 
@@ -32,9 +34,17 @@ void MainWindow::EvaluateCommandLine() {
     switch (command.Action) {
         case CommandLineAction::ShowErrorAndEnd: {
             // A plain box: the user must read it; the process then ends without the close
-            // question or the settings written at close.
-            QMessageBox::information(this, QStringLiteral("Tarvelo"),
-                                     QString::fromStdString(command.Message));
+            // question or the settings written at close. A run that no one may be watching
+            // ("addtree" from a scheduler) gets the self-closing box instead.
+            const QString message = QString::fromStdString(command.Message);
+            if (Unattended()) {
+                CountdownBox box(QMessageBox::Information, QStringLiteral("Tarvelo"), message,
+                                 QMessageBox::Ok, QMessageBox::Ok,
+                                 BoxSeconds(run::kBoxTimeoutSeconds), this);
+                box.exec();
+            } else {
+                QMessageBox::information(this, QStringLiteral("Tarvelo"), message);
+            }
             exitCode_ = kExitNotStarted;
             Q_EMIT terminateRequested(kExitNotStarted);
             return;

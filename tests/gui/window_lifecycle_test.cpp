@@ -170,10 +170,12 @@ class WindowLifecycleTest : public QObject {
         QTest::newRow("e without file")
             << QStringList{QStringLiteral("e"), QStringLiteral("/name:folder")}
             << QStringLiteral("Command line command e requires additional /file: parameter.");
+        // An "addtree" run may have no one watching: its box counts down.
         QTest::newRow("addtree without folder")
             << QStringList{QStringLiteral("addtree"), QStringLiteral("/dest:parent")}
             << QStringLiteral(
-                   "Command line command addtree requires additional /folder: parameter.");
+                   "Command line command addtree requires additional /folder: parameter.") +
+                   QStringLiteral("\n\n") + CountdownBox::CountdownLine(10);
     }
     void invalidCommandLineEndsWithItsMessage() {
         QFETCH(QStringList, arguments);
@@ -183,6 +185,20 @@ class WindowLifecycleTest : public QObject {
         test::AnswerNextBox(QMessageBox::Ok, &shown);
         window.show();
         QTRY_COMPARE(shown, message);
+        QCOMPARE(window.ExitCode(), kExitNotStarted);
+    }
+
+    // "addtree" without its folder, as a scheduler might start it: the message closes by
+    // itself and the process ends as not started.
+    void unattendedCommandLineErrorClosesByItself() {
+        SetBoxSecondsForTesting(1);
+        MainWindow window(
+            box_->Options({QStringLiteral("addtree"), QStringLiteral("/dest:parent")}));
+        int exitCode = -1;
+        connect(&window, &MainWindow::terminateRequested, &window,
+                [&exitCode](int code) { exitCode = code; });
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(exitCode, kExitNotStarted, 20000);
         QCOMPARE(window.ExitCode(), kExitNotStarted);
     }
 
