@@ -138,6 +138,7 @@ class RunWindowTest : public QObject {
         // No half-written archive is left behind.
         QCOMPARE(Archives(out), QStringList());
         QCOMPARE(window.Model()->index(0, 6).data().toString(), QStringLiteral("Aborted"));
+        QCOMPARE(window.Progress()->StatusText(), QStringLiteral("Stopped"));
         window.StartButton()->click();  // OK
         QVERIFY(window.close());
     }
@@ -175,6 +176,7 @@ class RunWindowTest : public QObject {
         QCOMPARE(colourOf(QStringLiteral("Task completed with errors")).first, QColor(Qt::white));
         QCOMPARE(colourOf(QStringLiteral("[Warning] ")).second, blue);
         QVERIFY(colourOf(QStringLiteral("Time to complete task")).second != red);
+        QCOMPARE(window.Progress()->StatusText(), QStringLiteral("Finished with errors"));
         window.StartButton()->click();
         window.close();
     }
