@@ -53,8 +53,12 @@ struct FileInfo {
     uint32_t attributes = 0;  // FileAttribute bits (faDirectory for folders)
     uint64_t size = 0;
     int64_t mtime = 0;     // modification time, seconds since the Unix epoch (UTC)
+    int32_t mtimeNs = 0;   // and the nanoseconds within that second
     uint32_t mode = 0;     // st_mode (file type and permission bits); 0 where the system has none
     bool symlink = false;  // reached through a symbolic link (listings only)
+    // A symbolic link whose target does not exist (or is a loop of links); it reads as an empty
+    // plain file. Set by GetFileInfo and ListDirectory.
+    bool danglingLink = false;
     bool IsDirectory() const { return (attributes & faDirectory) != 0; }
     // Neither a regular file nor a folder: a named pipe, socket or device. Reading one may block
     // for ever or never end, so it is never archived.
@@ -83,7 +87,8 @@ std::optional<FileInfo> GetLinkInfo(const std::string& path);
 // `attributeMask` filters as a Windows directory search does: an item that has one of the hidden,
 // system, volume or folder attributes is left out while the mask lacks that bit; the read-only and
 // archive bits filter nothing. Symbolic links are followed for their attributes; a dangling link
-// is listed as a plain file of size 0. Returns false (errno set) when the folder cannot be opened.
+// is listed as a plain file of size 0 with `danglingLink` set. Returns false (errno set) when the
+// folder cannot be opened.
 bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items);
 
 // The same without reading the archive records: faArchive then always reads as set. It saves one
@@ -91,8 +96,9 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
 bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vector<FileInfo>& items,
                    bool readArchiveBit);
 
-// Sets the modification time (seconds since the epoch, UTC). Returns false on failure.
-bool SetFileTime(const std::string& path, int64_t mtime);
+// Sets the modification time (seconds since the epoch, UTC, and nanoseconds within that second).
+// Returns false on failure.
+bool SetFileTime(const std::string& path, int64_t mtime, int32_t nanoseconds = 0);
 
 // What tells one state of a file from another: a file written, replaced or created after an
 // earlier look compares unequal to it. `exists` is false for a missing path (or a folder).

@@ -128,7 +128,8 @@ bool FindEndCentral(TZipStream& stream, uint64_t fileSize, TEndCentral& end) {
 
 namespace {
 
-// Takes the Zip64 values; the other fields go to `others` when it is given.
+// Takes the Zip64 values and the exact modification time; the fields other than Zip64 go to
+// `others` when it is given.
 void ParseExtra(std::string_view extra, TZipHeaderInfo& record, bool markerUncomp, bool markerComp,
                 bool markerOffset, bool markerDisk, std::string* others) {
     ByteReader r(extra);
@@ -153,8 +154,10 @@ void ParseExtra(std::string_view extra, TZipHeaderInfo& record, bool markerUncom
                 record.SetRelativeOffset(z.U64());
             if (markerDisk && z.remaining() >= 4)
                 record.SetDiskNumberStart(z.U32());
-        } else if (id != kZip64ExtraId && others != nullptr) {
-            others->append(extra.substr(start, 4 + len));
+        } else if (id != kZip64ExtraId) {
+            TakeTimeField(id, extra.substr(r.pos(), len), record);
+            if (others != nullptr)
+                others->append(extra.substr(start, 4 + len));
         }
         r.Skip(len);
     }
@@ -227,6 +230,8 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     }
     rec.KeepStoredName(name);
     rec.CentralExtraLength = extraLength;
+    rec.ExactTime = 0;
+    rec.ExactTimeStep = 0;
     if (carryExtras) {
         rec.SetCarriedCentralExtra(ApplyZip64Extra(extra, rec, uncomp == kMarker32,
                                                    comp == kMarker32, offset == kMarker32,

@@ -7,9 +7,11 @@ namespace tarvelo::zip {
 
 namespace {
 
-bool IsDelimiter(char c) {
-    return c == '/' || c == '\\';
-}
+// The component delimiters of a stored name: "/" always, "\\" in names from DOS and Windows.
+struct Delimiters {
+    bool backslash = true;
+    bool operator()(char c) const { return c == '/' || (backslash && c == '\\'); }
+};
 
 std::string WithoutListedPrefix(const std::string& folder,
                                 const std::vector<std::string>& relativePathList) {
@@ -25,7 +27,7 @@ std::string WithoutListedPrefix(const std::string& folder,
 }
 
 // Joins the components of `path` that are not empty or "."; false on ".." or NUL.
-bool JoinSafeComponents(const std::string& path, std::string& joined) {
+bool JoinSafeComponents(const std::string& path, std::string& joined, Delimiters IsDelimiter) {
     if (path.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
@@ -63,18 +65,32 @@ bool JoinSafeComponents(const std::string& path, std::string& joined) {
 }  // namespace
 
 bool ConfinedRelativePath(const std::string& folder, const std::string& fileName, bool recreateDirs,
-                          const std::vector<std::string>& relativePathList, std::string& relative) {
+                          const std::vector<std::string>& relativePathList, std::string& relative,
+                          bool backslashDelimits) {
     std::string path =
         recreateDirs ? WithoutListedPrefix(folder, relativePathList) + fileName : fileName;
-    if (!JoinSafeComponents(path, relative))
+    if (!JoinSafeComponents(path, relative, Delimiters{backslashDelimits}))
         return false;
     return !relative.empty();
 }
 
 bool ConfinedRelativeFolder(const std::string& folder,
-                            const std::vector<std::string>& relativePathList,
-                            std::string& relative) {
-    return JoinSafeComponents(WithoutListedPrefix(folder, relativePathList), relative);
+                            const std::vector<std::string>& relativePathList, std::string& relative,
+                            bool backslashDelimits) {
+    return JoinSafeComponents(WithoutListedPrefix(folder, relativePathList), relative,
+                              Delimiters{backslashDelimits});
+}
+
+bool BackslashDelimitsNames(uint16_t versionMadeBy) {
+    switch (versionMadeBy >> 8) {
+        case 0:
+        case 6:
+        case 10:
+        case 14:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace tarvelo::zip

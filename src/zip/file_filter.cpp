@@ -57,6 +57,8 @@ TFileVerdict TFileFilter::Decide(const std::string& path, const platform::FileIn
     }
     if (info->IsSpecial())
         return TFileVerdict::Special;
+    if (info->danglingLink)
+        return TFileVerdict::DanglingLink;
     if (IsTheArchive(path))
         return TFileVerdict::TheArchive;
     if (SkipIfArchiveBitNotSet && (info->attributes & platform::faArchive) == 0)
@@ -66,9 +68,21 @@ TFileVerdict TFileFilter::Decide(const std::string& path, const platform::FileIn
     return TFileVerdict::Take;
 }
 
-bool TFileFilter::ReplacesEntry(int64_t fileTime, uint32_t entryDosTime) const {
-    return ReplaceAlways ||
-           DosDateTimeToUnix(entryDosTime) < DosDateTimeToUnix(UnixToDosDateTime(fileTime));
+bool TFileFilter::ReplacesEntry(const TFileStamp& file, const TZipHeaderInfo& entry) const {
+    if (ReplaceAlways)
+        return true;
+    if (file.isFolder) {
+        if (file.mtime == 0)
+            return false;
+    } else if (file.size != entry.UncompressedSize()) {
+        return true;
+    }
+    if (entry.ExactTimeStep == 0)
+        return UnixToDosDateTime(file.mtime) != entry.ModDateTime;
+    const auto step = static_cast<int64_t>(entry.ExactTimeStep);
+    const int64_t fileTime = file.mtime * 1000000000 + file.mtimeNs;
+    auto floorStep = [step](int64_t t) { return t / step - ((t % step) < 0 ? 1 : 0); };
+    return floorStep(fileTime) != floorStep(entry.ExactTime);
 }
 
 }  // namespace tarvelo::zip

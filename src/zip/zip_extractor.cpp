@@ -24,7 +24,8 @@ class TExtractTarget : public TUnzipTarget {
 
     bool Folder(const TZipHeaderInfo& entry, int index) override {
         std::string relative, error;
-        if (!ConfinedRelativeFolder(entry.Folder(), r_.RelativePathList, relative) ||
+        if (!ConfinedRelativeFolder(entry.Folder(), r_.RelativePathList, relative,
+                                    BackslashDelimitsNames(entry.VersionMadeBy)) ||
             !TOutputFile::MakeFolders(root_, relative, error)) {
             FireSkipping(r_, TSkipReason::srCreateError, entry.FullName(), index);
             return false;
@@ -35,7 +36,8 @@ class TExtractTarget : public TUnzipTarget {
     bool OutputPath(const TZipHeaderInfo& entry, int index, std::string& path) override {
         std::string relative;
         if (!ConfinedRelativePath(entry.Folder(), entry.FileName(), r_.RecreateDirs,
-                                  r_.RelativePathList, relative)) {
+                                  r_.RelativePathList, relative,
+                                  BackslashDelimitsNames(entry.VersionMadeBy))) {
             // A name that would leave the destination is not extracted at all.
             FireSkipping(r_, TSkipReason::srCreateError, entry.FullName(), index);
             return false;
@@ -87,7 +89,7 @@ class TExtractTarget : public TUnzipTarget {
         std::string path = out_.TempPath();
         bool ok = out_.Close(r_.FlushFilesOnClose);
         if (ok) {
-            platform::SetFileTime(path, DosDateTimeToUnix(entry.ModDateTime));
+            SetEntryTime(entry, path);
             if (r_.RetainAttributes)
                 ApplyAttributes(entry, path);
             ok = out_.Place();
@@ -100,6 +102,22 @@ class TExtractTarget : public TUnzipTarget {
     }
 
   private:
+    // The exact time of the entry's time fields where it has them, else its MS-DOS stamp.
+    static void SetEntryTime(const TZipHeaderInfo& entry, const std::string& path) {
+        if (entry.ExactTimeStep == 0) {
+            platform::SetFileTime(path, DosDateTimeToUnix(entry.ModDateTime));
+            return;
+        }
+        constexpr int64_t kNs = 1000000000;
+        int64_t seconds = entry.ExactTime / kNs;
+        int64_t ns = entry.ExactTime % kNs;
+        if (ns < 0) {
+            --seconds;
+            ns += kNs;
+        }
+        platform::SetFileTime(path, seconds, static_cast<int32_t>(ns));
+    }
+
     bool MayOverwrite(const TZipHeaderInfo& entry, int index, const std::string& path,
                       int64_t fileTime) {
         // Both times with the 2-second grain of the archive.

@@ -1,6 +1,8 @@
 // Zip64 decisions and the local / central header encoders of TZipHeaderInfo.
 #include "zip/zip_header_info.h"
 
+#include <cstdint>
+
 #include "zip/byte_io.h"
 #include "zip/zip_names.h"
 #include "zip/zip_stream.h"
@@ -109,10 +111,83 @@ TZip64Block TZipHeaderInfo::CentralZip64() const {
     return z;
 }
 
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+constexpr uint32_t kNtfsStep = 100;
+// 100 ns steps from 1601-01-01 to 1970-01-01.
+constexpr int64_t kFileTimeAtUnixEpoch = 116444736000000000;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+void TZipHeaderInfo::SetExactTime(int64_t seconds, int32_t nanoseconds) {
+    // Kept at the NTFS field's resolution, so that what is compared is what is stored.
+    const int64_t ns = seconds * kNsPerSecond + nanoseconds;
+    ExactTime = FloorDiv(ns, kNtfsStep) * kNtfsStep;
+    ExactTimeStep = kNtfsStep;
+    WritesTimeFields = true;
+}
+
+std::string EncodeTimeFields(const TZipHeaderInfo& r) {
+    std::string out;
+    if (!r.WritesTimeFields || r.ExactTimeStep == 0)
+        return out;
+    ByteWriter w(out);
+    const int64_t seconds = FloorDiv(r.ExactTime, kNsPerSecond);
+    if (seconds >= INT32_MIN && seconds <= INT32_MAX) {
+        w.U16(kExtendedTimeExtraId);
+        w.U16(5);
+        w.U8(1);  // the modification time follows
+        w.U32(static_cast<uint32_t>(static_cast<int32_t>(seconds)));
+    }
+    const auto fileTime =
+        static_cast<uint64_t>(FloorDiv(r.ExactTime, kNtfsStep) + kFileTimeAtUnixEpoch);
+    w.U16(kNtfsExtraId);
+    w.U16(32);
+    w.U32(0);         // reserved
+    w.U16(1);         // attribute tag 1: the three times
+    w.U16(24);        // its size
+    w.U64(fileTime);  // modified
+    w.U64(fileTime);  // accessed
+    w.U64(fileTime);  // created
+    return out;
+}
+
+void TakeTimeField(uint16_t id, std::string_view data, TZipHeaderInfo& r) {
+    if (id == kNtfsExtraId) {
+        ByteReader f(data.data(), data.size());
+        f.Skip(4);
+        while (f.remaining() >= 4) {
+            const uint16_t tag = f.U16();
+            const uint16_t size = f.U16();
+            if (f.remaining() < size)
+                return;
+            if (tag == 1 && size >= 24) {
+                const auto fileTime = static_cast<int64_t>(f.U64());
+                r.ExactTime = (fileTime - kFileTimeAtUnixEpoch) * kNtfsStep;
+                r.ExactTimeStep = kNtfsStep;
+                return;
+            }
+            f.Skip(size);
+        }
+    } else if (id == kExtendedTimeExtraId && r.ExactTimeStep != kNtfsStep && data.size() >= 5 &&
+               (static_cast<uint8_t>(data[0]) & 1) != 0) {
+        ByteReader f(data.data() + 1, 4);
+        r.ExactTime = static_cast<int64_t>(static_cast<int32_t>(f.U32())) * kNsPerSecond;
+        r.ExactTimeStep = static_cast<uint32_t>(kNsPerSecond);
+    }
+}
+
 std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localExtra) {
     uint16_t flags = r.Flags;
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.LocalZip64();
+    const std::string times = EncodeTimeFields(r);
     bool bothSizes = Overflows32(r.UncompressedSize()) || r.ReserveZip64Sizes;
     bool compressedOnly = !bothSizes && Overflows32(r.CompressedSize());
 
@@ -128,7 +203,8 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
     w.U32(bothSizes || compressedOnly ? kMarker32 : static_cast<uint32_t>(r.CompressedSize()));
     w.U32(bothSizes ? kMarker32 : static_cast<uint32_t>(r.UncompressedSize()));
     w.U16(static_cast<uint16_t>(name.size()));
-    w.U16(static_cast<uint16_t>(localExtra.size() + (z.DataSize ? 4 + z.DataSize : 0)));
+    w.U16(static_cast<uint16_t>(localExtra.size() + times.size() +
+                                (z.DataSize ? 4 + z.DataSize : 0)));
     w.Bytes(name);
     if (z.DataSize) {
         w.U16(kZip64ExtraId);
@@ -145,6 +221,7 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
             w.U32(z.DiskNumberStart);
     }
     w.Bytes(localExtra);
+    w.Bytes(times);
     return out;
 }
 
@@ -153,6 +230,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.CentralZip64();
     const std::string_view carried = r.CarriedCentralExtra();
+    const std::string times = EncodeTimeFields(r);
     std::string comment = r.FileComment().substr(0, 0xFFFF);
 
     std::string out;
@@ -169,7 +247,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     w.U32(Overflows32(r.UncompressedSize()) ? kMarker32
                                             : static_cast<uint32_t>(r.UncompressedSize()));
     w.U16(static_cast<uint16_t>(name.size()));
-    w.U16(static_cast<uint16_t>(carried.size() + (z.DataSize ? 4 + z.DataSize : 0)));
+    w.U16(static_cast<uint16_t>(carried.size() + times.size() + (z.DataSize ? 4 + z.DataSize : 0)));
     w.U16(static_cast<uint16_t>(comment.size()));
     w.U16(r.DiskNumberStart() >= kMarker16 ? kMarker16
                                            : static_cast<uint16_t>(r.DiskNumberStart()));
@@ -190,6 +268,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
         if (z.DiskNumberStart >= kMarker16)
             w.U32(z.DiskNumberStart);
     }
+    w.Bytes(times);
     w.Bytes(comment);
     return out;
 }
@@ -206,7 +285,10 @@ void WriteCentralHeader(const TZipHeaderInfo& record, TZipStream& stream) {
     stream.Write(EncodeCentralHeader(record));
 }
 
-std::string StripZip64Fields(const std::string& extra) {
+namespace {
+
+template <typename Drop>
+std::string StripFields(const std::string& extra, Drop drop) {
     std::string out;
     ByteReader r(extra);
     while (r.remaining() >= 4) {
@@ -216,10 +298,21 @@ std::string StripZip64Fields(const std::string& extra) {
         if (r.remaining() < len)
             break;
         r.Skip(len);
-        if (id != kZip64ExtraId)
+        if (!drop(id))
             out.append(extra, start, 4 + len);
     }
     return out;
+}
+
+}  // namespace
+
+std::string StripZip64Fields(const std::string& extra) {
+    return StripFields(extra, [](uint16_t id) { return id == kZip64ExtraId; });
+}
+
+std::string StripTimeFields(const std::string& extra) {
+    return StripFields(
+        extra, [](uint16_t id) { return id == kExtendedTimeExtraId || id == kNtfsExtraId; });
 }
 
 }  // namespace tarvelo::zip

@@ -97,6 +97,17 @@ class TZipHeaderInfo {
     TOEMConvert OEMConvert = TOEMConvert::oemAlways;
     int64_t CentralPosition = -1;  // where the central record lay in the archive it came from
 
+    // The modification time finer than the two-second MS-DOS stamp: Unix nanoseconds, from the
+    // NTFS extra field (ExactTimeStep 100) or else the extended-timestamp one (1,000,000,000).
+    // ExactTimeStep 0: the entry has neither, and only ModDateTime tells its time.
+    int64_t ExactTime = 0;
+    uint32_t ExactTimeStep = 0;
+    // Set for entries this program writes: both headers get both time fields for ExactTime.
+    // (Entries read from an archive keep theirs among the carried extra fields.)
+    bool WritesTimeFields = false;
+    // Gives the entry the exact time of a file: Unix seconds and nanoseconds within them.
+    void SetExactTime(int64_t seconds, int32_t nanoseconds);
+
     // Central extra fields of an entry read from an archive, without any Zip64 field; written
     // again, in their order, when the entry is carried over.
     std::string_view CarriedCentralExtra() const { return carriedExtra_.View(); }
@@ -191,5 +202,16 @@ void WriteCentralHeader(const TZipHeaderInfo& record, TZipStream& stream);
 // Removes every field with header ID 1 (Zip64) from a block of extra fields; a malformed tail is
 // dropped.
 std::string StripZip64Fields(const std::string& extra);
+// The same for the two time fields (extended timestamp, NTFS).
+std::string StripTimeFields(const std::string& extra);
+
+// The time fields of an entry that WritesTimeFields: the extended timestamp (modification time
+// only, when it fits its 32 bits) and the NTFS field (all three of its times the modification
+// time, as that is all a backup knows). The same bytes serve both headers.
+std::string EncodeTimeFields(const TZipHeaderInfo& record);
+
+// Reads one extra field into the entry's exact time when it is a time field (the NTFS one wins
+// over the extended timestamp); `data` is the field's data after its ID and size.
+void TakeTimeField(uint16_t id, std::string_view data, TZipHeaderInfo& record);
 
 }  // namespace tarvelo::zip

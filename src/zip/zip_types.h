@@ -22,6 +22,9 @@ inline constexpr int kZip64LocatorSize = 20;
 inline constexpr int kEncryptionHeaderSize = 12;
 
 inline constexpr uint16_t kZip64ExtraId = 0x0001;
+// Modification time as Windows FILETIME (100 ns steps), and as whole Unix seconds.
+inline constexpr uint16_t kNtfsExtraId = 0x000A;
+inline constexpr uint16_t kExtendedTimeExtraId = 0x5455;
 inline constexpr uint32_t kMarker32 = 0xFFFFFFFFu;
 inline constexpr uint16_t kMarker16 = 0xFFFFu;
 

@@ -64,6 +64,11 @@ void TZipWriter::FireSkipping(TSkipReason reason, const std::string& name) {
 }
 
 bool TZipWriter::PassOverSpecial(const std::string& path, const platform::FileInfo& info) {
+    if (info.danglingLink) {
+        if (OnSourceSkipped)
+            OnSourceSkipped(*this, path, "a symbolic link whose target does not exist");
+        return true;
+    }
     if (!info.IsSpecial())
         return false;
     if (OnSourceSkipped) {

@@ -67,8 +67,9 @@ class TZipWriter : public TZipReader {
     // ---- Events (in the order a run fires them) -----------------------------------------
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnRecursingFile;
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;
-    // An item that is neither a regular file nor a folder - a named pipe, socket or device - is
-    // passed over and never opened; Reason names its kind. (A folder that cannot be listed is
+    // An item that is neither a regular file nor a folder - a named pipe, socket or device, or a
+    // symbolic link whose target does not exist - is passed over and never opened; Reason names
+    // its kind. (A folder that cannot be listed is
     // reported through OnSkippingFile with srFileOpenError and a trailing delimiter.)
     std::function<void(TZipWriter& Sender, const std::string& FName, const std::string& Reason)>
         OnSourceSkipped;
@@ -108,6 +109,7 @@ class TZipWriter : public TZipReader {
         std::string path;  // full path; folder entries end in the delimiter
         uint64_t size = 0;
         int64_t mtime = 0;
+        int32_t mtimeNs = 0;
         uint32_t attributes = 0;  // what the listing found: attribute bits and mode
         uint32_t mode = 0;
         bool isFolder = false;
@@ -128,7 +130,8 @@ class TZipWriter : public TZipReader {
     void SelectPattern(Run& run, const std::string& pattern);
     // Takes the file or reports why the run's filter leaves it out.
     void Offer(Run& run, const std::string& path, const platform::FileInfo* info);
-    // Reports an item that is neither a regular file nor a folder; true when `info` is one.
+    // Reports an item that is neither a regular file nor a folder, or a dangling link; true when
+    // `info` is one.
     bool PassOverSpecial(const std::string& path, const platform::FileInfo& info);
 
     // Writing.

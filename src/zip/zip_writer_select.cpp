@@ -66,6 +66,7 @@ void TZipWriter::Offer(Run& run, const std::string& path, const platform::FileIn
             c.path = path;
             c.size = info->size;
             c.mtime = info->mtime;
+            c.mtimeNs = info->mtimeNs;
             c.attributes = info->attributes;
             c.mode = info->mode;
             run.candidates.push_back(c);
@@ -80,6 +81,10 @@ void TZipWriter::Offer(Run& run, const std::string& path, const platform::FileIn
                 OnNoSuchFile(*this, path);
             return;
         case TFileVerdict::Special:
+            PassOverSpecial(path, *info);
+            return;
+        case TFileVerdict::DanglingLink:
+            // Opening it could only fail, on every run; it is passed over like a pipe.
             PassOverSpecial(path, *info);
             return;
         case TFileVerdict::TheArchive:
@@ -129,6 +134,7 @@ void TZipWriter::SelectPattern(Run& run, const std::string& item) {
                 c.path = path;
                 c.isFolder = true;
                 c.mtime = info.mtime;
+                c.mtimeNs = info.mtimeNs;
                 run.candidates.push_back(c);
             }
             return;

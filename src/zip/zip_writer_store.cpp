@@ -39,6 +39,7 @@ void SetHostAttributes(TZipHeaderInfo& record, const platform::FileInfo& info) {
 void SetOpenedFile(TZipHeaderInfo& record, const platform::FileInfo& info) {
     SetHostAttributes(record, info);
     record.ModDateTime = UnixToDosDateTime(info.mtime);
+    record.SetExactTime(info.mtime, info.mtimeNs);
     record.SetUncompressedSize(info.size);
     record.ReserveZip64Sizes = info.size >= kZip64ReserveThreshold;
 }
@@ -90,7 +91,9 @@ void TZipWriter::UpdatePass(Run& run) {
         }
         if (match != nullptr) {
             match->done = true;
-            if (run.filter.ReplacesEntry(match->mtime, entry.ModDateTime)) {
+            if (run.filter.ReplacesEntry(
+                    TFileStamp{match->size, match->mtime, match->mtimeNs, match->isFolder},
+                    entry)) {
                 if (OnUpdate)
                     OnUpdate(*this, TUpdateAction::uaReplacing, static_cast<int>(index));
                 QueueStore(run, *match);
@@ -129,8 +132,11 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
     in.Seek(old.RelativeOffset() + kLocalHeaderSize + nameLength);
     if (!in.ReadFully(extra.data(), extra.size()))
         throw EFatalUnzipError();
-    // The old Zip64 field is replaced by the one the new header needs.
+    // The old Zip64 field is replaced by the one the new header needs, and time fields this
+    // program wrote are written again from the record.
     extra = StripZip64Fields(extra);
+    if (old.WritesTimeFields)
+        extra = StripTimeFields(extra);
 
     auto rec = TRecordArena::Make(run.records);
     rec->Assign(old);
@@ -193,6 +199,8 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
             folder.pop_back();
         auto info = platform::GetFileInfo(folder);
         rec->ModDateTime = UnixToDosDateTime(info ? info->mtime : std::time(nullptr));
+        if (info)
+            rec->SetExactTime(info->mtime, info->mtimeNs);
         rec->CompressionMethod = kMethodStored;
         rec->CRC32 = 0;
         if (info)
@@ -207,6 +215,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         listed.attributes = candidate.attributes;
         listed.mode = candidate.mode;
         listed.mtime = candidate.mtime;
+        listed.mtimeNs = candidate.mtimeNs;
         listed.size = candidate.size;
         SetOpenedFile(*rec, listed);
         sizeAtOpen = candidate.size;

@@ -235,5 +235,30 @@ TEST_F(ExtractCommand, FailedEntriesAreNamedAndNothingEscapes) {
     EXPECT_FALSE(fs::exists(out + "/a"));
 }
 
+// An archive made on Linux whose entry names hold a backslash: each is restored as one file of
+// that name, not as a folder and a file.
+TEST_F(ExtractCommand, BackslashInALinuxEntryNameIsPartOfTheFileName) {
+    std::string archive = tmp / "linux.zip";
+    WriteFile(tmp / "make.py",
+              "import zipfile\n"
+              "with zipfile.ZipFile('" +
+                  archive +
+                  "', 'w') as z:\n"
+                  "    for name, text in (('notes\\\\2024.txt', 'a'), ('sub/x\\\\y', 'b')):\n"
+                  "        i = zipfile.ZipInfo(name, (2021, 1, 2, 3, 4, 6))\n"
+                  "        i.create_system = 3\n"
+                  "        i.external_attr = 0o100644 << 16\n"
+                  "        z.writestr(i, text)\n");
+    ASSERT_EQ(RunShell(test::SystemPython() + " " + ShellQuote(tmp / "make.py")).exitCode, 0);
+    std::string out = tmp / "restore";
+    auto result = RunTool("--extract " + ShellQuote(archive) + " --to " + ShellQuote(out));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::is_regular_file(out + "/notes\\2024.txt"));
+    EXPECT_EQ(ReadFile(out + "/notes\\2024.txt"), "a");
+    EXPECT_EQ(ReadFile(out + "/sub/x\\y"), "b");
+    EXPECT_FALSE(fs::exists(out + "/notes"));
+    EXPECT_FALSE(fs::exists(out + "/sub/x"));
+}
+
 }  // namespace
 }  // namespace tarvelo

@@ -77,6 +77,32 @@ TEST_F(RunLinuxSourcesTest, EveryFileOfALinuxFolderComesBackWithItsNameBytesAndM
     EXPECT_EQ(CompareTrees(source, tmp / "by-tarvelo"), "");
 }
 
+// A link whose target is gone has no content to back up: every run, the first and the update,
+// passes it over with a warning and no error, and the archive holds all the rest.
+TEST_F(RunLinuxSourcesTest, DanglingSymbolicLinksArePassedOverWithoutAnError) {
+    const std::string source = tmp / "src";
+    WriteFile(source + "/keep.txt", "kept\n");
+    WriteFile(source + "/sub/deep.txt", "deep\n");
+    ASSERT_EQ(symlink((tmp / "gone.txt").c_str(), (source + "/dead.txt").c_str()), 0);
+    ASSERT_EQ(symlink("../nowhere", (source + "/sub/dead-too").c_str()), 0);
+    const std::string profile = Profile(source);
+    const std::string archive = tmp / "out/d.zip";
+    for (const char* round : {"new archive", "update"}) {
+        SCOPED_TRACE(round);
+        const RunOutput run = Run("--defaults " + ShellQuote(profile));
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_THAT(run.out, Not(HasSubstr("[Error]")));
+        EXPECT_THAT(run.out, HasSubstr(" [Warning] Passed over " + source +
+                                       "/dead.txt: a symbolic link whose target does not exist\n"));
+        EXPECT_THAT(run.out, HasSubstr(" [Warning] Passed over " + source +
+                                       "/sub/dead-too: a symbolic link whose target does not "
+                                       "exist\n"));
+        EXPECT_EQ(RunShell("unzip -Z1 " + ShellQuote(archive) + " | sort").output,
+                  "keep.txt\nsub/\nsub/deep.txt\n");
+        EXPECT_EQ(RunShell("unzip -p " + ShellQuote(archive) + " sub/deep.txt").output, "deep\n");
+    }
+}
+
 TEST_F(RunLinuxSourcesTest, AnUpdateWithAbsolutePathsReplacesTheChangedFile) {
     const std::string source = tmp / "src";
     WriteFile(source + "/note.txt", "old text\n");

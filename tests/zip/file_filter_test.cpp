@@ -28,6 +28,7 @@ class FileFilterTest : public test::TempDirTest {
         WriteFile(tmp / "src/out.zip", "the archive");
         WriteFile(tmp / "other/out.zip", "another file of the archive's name");
         mkfifo((tmp / "src/pipe").c_str(), 0600);
+        symlink((tmp / "src/no-such-target").c_str(), (tmp / "src/dangling").c_str());
         archiveBitKept = platform::ClearArchiveAttribute(tmp / "src/old.txt") &&
                          !platform::IsArchiveAttributeSet(tmp / "src/old.txt");
     }
@@ -64,6 +65,7 @@ TEST_F(FileFilterTest, EachReasonToLeaveAFileOut) {
         {"src/sub", TFileVerdict::NotFound},  // a folder is no file
         {"src/.hidden", TFileVerdict::NotFound},
         {"src/pipe", TFileVerdict::Special},
+        {"src/dangling", TFileVerdict::DanglingLink},  // nothing to read behind it
         {"src/out.zip", TFileVerdict::TheArchive},
         {"other/out.zip", TFileVerdict::Take},  // the same name elsewhere is another file
         {"src/../src/out.zip", TFileVerdict::TheArchive},
@@ -94,27 +96,63 @@ TEST_F(FileFilterTest, AnEmptyFilterTakesEveryFileAndFirstReasonWins) {
     EXPECT_EQ(Decide(excluding, "src/.hidden"), TFileVerdict::NotFound);
 }
 
-// Updating and freshening replace an entry only with a newer file, at the two-second MS-DOS
-// resolution of the entry's stamp; replacing always does.
+// Updating and freshening replace an entry whenever the file differs from it in size or time,
+// older as well as newer, at the resolution the entry stores its time in; replacing always does.
 TEST(FileFilterDates, WhenAFileReplacesTheArchivesEntry) {
     const int64_t t = 1700000000;  // an even second: the start of an MS-DOS two-second step
-    const uint32_t entry = UnixToDosDateTime(t);
+    enum Stored { Dos, Seconds, Ntfs };
     struct Case {
-        int64_t fileTime;
+        const char* what;
+        Stored stored;
+        int64_t fileSeconds;  // after t
+        int32_t fileNs;
+        uint64_t fileSize;  // the entry holds 10 bytes
         bool replaceAlways;
         bool replaces;
     };
     const Case cases[] = {
-        {t + 2, false, true},  {t + 60, false, true}, {t, false, false},
-        {t + 1, false, false},  // within the entry's step: the same file
-        {t - 2, false, false}, {t - 2, true, true},   {t, true, true},
+        {"same DOS step", Dos, 0, 0, 10, false, false},
+        {"within the DOS step: cannot be told apart", Dos, 1, 500000000, 10, false, false},
+        {"next DOS step", Dos, 2, 0, 10, false, true},
+        {"older by one DOS step", Dos, -2, 0, 10, false, true},
+        {"other size, same DOS time", Dos, 0, 0, 11, false, true},
+        {"same second", Seconds, 0, 999999999, 10, false, false},
+        {"next second", Seconds, 1, 0, 10, false, true},
+        {"a second older", Seconds, -1, 999999999, 10, false, true},
+        {"same 100 ns", Ntfs, 0, 123456789, 10, false, false},
+        {"100 ns later", Ntfs, 0, 123456889, 10, false, true},
+        {"a microsecond older", Ntfs, 0, 123455789, 10, false, true},
+        {"same time, other size", Ntfs, 0, 123456700, 9, false, true},
+        {"unchanged, but replacing", Ntfs, 0, 123456700, 10, true, true},
+        {"older, replacing", Dos, -60, 0, 10, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fileTime - t) + (c.replaceAlways ? " replacing" : ""));
+        SCOPED_TRACE(c.what);
+        TZipHeaderInfo entry;
+        entry.SetUncompressedSize(10);
+        entry.ModDateTime = UnixToDosDateTime(t);
+        if (c.stored == Seconds) {
+            entry.ExactTime = t * 1000000000;
+            entry.ExactTimeStep = 1000000000;
+        } else if (c.stored == Ntfs) {
+            entry.SetExactTime(t, 123456789);
+            EXPECT_EQ(entry.ExactTime, t * 1000000000 + 123456700);
+        }
         TFileFilter filter;
         filter.ReplaceAlways = c.replaceAlways;
-        EXPECT_EQ(filter.ReplacesEntry(c.fileTime, entry), c.replaces);
+        const TFileStamp file{c.fileSize, t + c.fileSeconds, c.fileNs, false};
+        EXPECT_EQ(filter.ReplacesEntry(file, entry), c.replaces);
     }
+}
+
+// A folder entry has no content: its time replaces it only when known and different.
+TEST(FileFilterDates, FolderEntriesFollowTheirTimeOnlyWhenItIsKnown) {
+    TZipHeaderInfo folder;
+    folder.SetExactTime(1700000000, 0);
+    TFileFilter filter;
+    EXPECT_FALSE(filter.ReplacesEntry(TFileStamp{0, 0, 0, true}, folder));
+    EXPECT_FALSE(filter.ReplacesEntry(TFileStamp{0, 1700000000, 0, true}, folder));
+    EXPECT_TRUE(filter.ReplacesEntry(TFileStamp{0, 1700000100, 0, true}, folder));
 }
 
 }  // namespace

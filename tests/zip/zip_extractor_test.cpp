@@ -31,7 +31,8 @@ TEST(ExtractPath, StoredNamesStayBelowTheDestination) {
     struct Case {
         std::string folder, name;
         bool recreate;
-        std::string expected;  // "!" = refused
+        std::string expected;           // "!" = refused
+        bool backslashDelimits = true;  // false: a name written on UNIX
     };
     const Case cases[] = {
         {"docs/", "a.txt", true, "docs/a.txt"},
@@ -48,10 +49,18 @@ TEST(ExtractPath, StoredNamesStayBelowTheDestination) {
         {"", "..", false, "!"},
         {"", "", true, "!"},
         {"x/", std::string("a\0b", 3), true, "!"},
+        // On UNIX "\\" is a character of the name; only "/" and ".." components count there.
+        {"", "a\\b.txt", true, "a\\b.txt", false},
+        {"d\\e/", "f\\", true, "d\\e/f\\", false},
+        {"", "..\\up.txt", true, "..\\up.txt", false},
+        {"../", "a\\b", true, "!", false},
+        {"x/../../", "f", true, "!", false},
+        {"/etc/", "passwd", true, "etc/passwd", false},
     };
     for (const Case& c : cases) {
         std::string relative;
-        bool ok = ConfinedRelativePath(c.folder, c.name, c.recreate, {}, relative);
+        bool ok =
+            ConfinedRelativePath(c.folder, c.name, c.recreate, {}, relative, c.backslashDelimits);
         EXPECT_EQ(ok ? relative : "!", c.expected) << c.folder << c.name;
     }
     std::string relative;
@@ -260,6 +269,30 @@ TEST_F(Extraction, HostileNamesNeverLeaveTheDestination) {
                                                         {"good/", ""},
                                                         {"good/ok.txt", "fine"}}));
     EXPECT_EQ(skipped.size(), 3u);
+}
+
+// A UNIX archiver stores a name holding "\\" as it is: that is a file of that name. Names from
+// DOS and Windows hosts use "\\" between folders.
+TEST_F(Extraction, BackslashesSeparateFoldersOnlyInNamesFromDosAndWindows) {
+    std::string archive = MakeZip("backslash.zip",
+                                  "    z.writestr(info('a\\\\b.txt', system=3), 'unix')\n"
+                                  "    z.writestr(info('dir/x\\\\y', system=3), 'in dir')\n"
+                                  "    z.writestr(info('..\\\\up.txt', system=3), 'stays')\n"
+                                  "    z.writestr(info('dos\\\\f.txt', system=0), 'dos')\n"
+                                  "    z.writestr(info('nt\\\\g.txt', system=10), 'nt')\n"
+                                  "    z.writestr(info('..\\\\evil.txt', system=14), 'no')\n");
+    TZipReader reader;
+    EXPECT_EQ(Extract(reader, archive), 5);
+    EXPECT_EQ(Tree(dest()), (std::map<std::string, std::string>{{"a\\b.txt", "unix"},
+                                                                {"dir/", ""},
+                                                                {"dir/x\\y", "in dir"},
+                                                                {"..\\up.txt", "stays"},
+                                                                {"dos/", ""},
+                                                                {"dos/f.txt", "dos"},
+                                                                {"nt/", ""},
+                                                                {"nt/g.txt", "nt"}}));
+    EXPECT_EQ(skipped.size(), 1u);
+    EXPECT_FALSE(fs::exists(tmp / "evil.txt"));
 }
 
 TEST_F(Extraction, NeverWritesThroughSymbolicLinks) {

@@ -157,7 +157,11 @@ TEST_F(ZipWriterTest, EncryptedEntriesCarryCheckBytesAndTwelveExtraBytes) {
     EXPECT_EQ(e.CompressedSize(), 5000u + 12u);
     // Decrypt the header and compare its last two bytes with the CRC.
     std::string bytes = ReadFile(archive);
-    std::string header = bytes.substr(30 + 5, 12);
+    auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(bytes[at]) |
+                                   static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    std::string header = bytes.substr(30 + u16(26) + u16(28), 12);  // after name and extra
     TZipCrypto crypto("pw");
     crypto.Decrypt(reinterpret_cast<uint8_t*>(header.data()), 12);
     EXPECT_EQ(static_cast<uint8_t>(header[10]), static_cast<uint8_t>(e.CRC32 >> 16));
@@ -672,4 +676,140 @@ TEST_F(ZipWriterTest, UpdateMatchesNamesExactlyAndKeepsForeignNameBytes) {
                                      "print(i.flag_bits & 0x800, i.create_system)") +
                           " " + ShellQuote(archive));
     EXPECT_EQ(flags.output, "0 3\n0 3\n0 3\n0 3\n");
+}
+
+// An update that disposes of its sources must hold each file's current content whenever the
+// file is not the one archived: older, or edited twice within one second or one MS-DOS step.
+TEST_F(ZipWriterTest, UpdateTakesEveryChangeOlderOrWithinOneSecond) {
+    const int64_t t = 1700000000;  // an even second
+    struct State {
+        std::string text;
+        int64_t seconds;  // after t
+        int32_t ns;
+    };
+    struct Case {
+        const char* what;
+        State first, second;
+        int storedBySecondRun;
+    };
+    const Case cases[] = {
+        {"an older copy restored", {"version 2", 3600, 0}, {"version 1", 0, 0}, 1},
+        {"two edits within one second", {"aaaa", 0, 100000000}, {"bbbb", 0, 600000000}, 1},
+        {"two edits within one MS-DOS step", {"cccc", 0, 0}, {"dddd", 1, 0}, 1},
+        {"the same file again", {"same", 5, 250000000}, {"same", 5, 250000000}, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = tmp / ("update" + std::to_string(++n) + ".zip");
+        const std::string file = src() + "/note.txt";
+        for (const State* state : {&c.first, &c.second}) {
+            WriteFile(file, state->text);
+            ASSERT_TRUE(platform::SetFileTime(file, t + state->seconds, state->ns));
+            TZipWriter w;
+            w.SetZipName(archive);
+            w.SetRootDir(src());
+            w.Dispose = true;
+            w.FilesList = {"note.txt"};
+            EXPECT_EQ(w.Zip(), state == &c.first ? 1 : c.storedBySecondRun);
+            EXPECT_FALSE(platform::FileExists(file));  // disposed of: the archive is its copy
+            auto unzipped = RunShell("unzip -p " + ShellQuote(archive) + " note.txt");
+            EXPECT_EQ(unzipped.output, state->text);
+        }
+    }
+}
+
+// New entries carry the modification time to 100 ns in the NTFS field and to the second in the
+// extended timestamp, in both headers, once each (also after an update that keeps them); the
+// peers restore it from there.
+TEST_F(ZipWriterTest, ExactModificationTimesAreStoredAndReadBackByThePeers) {
+    const int64_t t = 1700000001;  // an odd second: the MS-DOS stamp cannot hold it
+    WriteFile(src() + "/exact.txt", "timed");
+    WriteFile(src() + "/sub/later.bin", RandomBytes(5000, 3));
+    ASSERT_TRUE(platform::SetFileTime(src() + "/exact.txt", t, 123456789));
+    ASSERT_TRUE(platform::SetFileTime(src() + "/sub/later.bin", t + 86400, 999999999));
+    const std::string archive = tmp / "times.zip";
+    TZipWriter w;
+    ConfigureTree(w, src(), archive);
+    w.AddDirEntriesOnRecurse = false;
+    ASSERT_EQ(w.Zip(), 2);
+    WriteFile(src() + "/added.txt", "added later");
+    w.FilesList = {"*.*"};
+    ASSERT_EQ(w.Zip(), 1);  // the two entries kept, written again by the same writer
+
+    PeerReport report = CheckWithPeers(archive, src());
+    EXPECT_TRUE(report.ok) << report.details;
+
+    // Python's zipfile reads both headers; each must hold one field of each kind with the time.
+    WriteFile(tmp / "fields.py",
+              "import struct, sys, zipfile\n"
+              "def fields(extra):\n"
+              "    out, i = {}, 0\n"
+              "    while i + 4 <= len(extra):\n"
+              "        hid, size = struct.unpack('<HH', extra[i:i + 4])\n"
+              "        out.setdefault(hid, []).append(extra[i + 4:i + 4 + size])\n"
+              "        i += 4 + size\n"
+              "    return out\n"
+              "with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[1], 'rb') as raw:\n"
+              "    for i in z.infolist():\n"
+              "        raw.seek(i.header_offset + 26)\n"
+              "        n, m = struct.unpack('<HH', raw.read(4))\n"
+              "        local = raw.read(n + m)[n:]\n"
+              "        for where, extra in (('central', i.extra), ('local', local)):\n"
+              "            f = fields(extra)\n"
+              "            ut, ntfs = f[0x5455], f[0x000a]\n"
+              "            assert len(ut) == 1 and len(ntfs) == 1, (where, f)\n"
+              "            flags, secs = struct.unpack('<Bi', ut[0])\n"
+              "            mtime = struct.unpack('<Q', ntfs[0][8:16])[0]\n"
+              "            ns = (mtime - 116444736000000000) * 100\n"
+              "            assert flags == 1 and secs == ns // 10**9, (where, secs, ns)\n"
+              "            print(where, i.filename, secs, ns % 10**9)\n");
+    auto fields = RunShell(SystemPython() + " " + ShellQuote(tmp / "fields.py") + " " +
+                           ShellQuote(archive) + " | grep exact.txt");
+    EXPECT_EQ(fields.output,
+              "central exact.txt 1700000001 123456700\n"
+              "local exact.txt 1700000001 123456700\n");
+
+    // What each tool restores: whole seconds from the extended timestamp (unzip, bsdtar), 100 ns
+    // from the NTFS field (7-Zip, and tarvelo below).
+    struct Restore {
+        std::string tool;
+        std::string command;  // extracts into the folder that follows it
+        int64_t exactNs;      // the restored time's nanoseconds
+    };
+    const Restore restores[] = {
+        {"unzip", "unzip -q -o " + ShellQuote(archive) + " -d", 0},
+        {"7z", SevenZipProgram() + " x -bd -y " + ShellQuote(archive) + " -o", 123456700},
+        {"bsdtar", "bsdtar -xf " + ShellQuote(archive) + " -C", 0},
+    };
+    for (const Restore& r : restores) {
+        SCOPED_TRACE(r.tool);
+        const std::string out = tmp / ("by-" + r.tool);
+        platform::ForceDirectories(out);
+        auto result = RunShell(r.command + (r.tool == "7z" ? "" : " ") + ShellQuote(out));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        struct stat st {};
+        ASSERT_EQ(stat((out + "/exact.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, t);
+        EXPECT_EQ(st.st_mtim.tv_nsec, r.exactNs);
+        EXPECT_EQ(ReadFile(out + "/exact.txt"), "timed");
+    }
+    TZipReader ours;
+    ours.SetZipName(archive);
+    ours.SetDestDir(tmp / "by-tarvelo");
+    ours.RecreateDirs = true;
+    ours.DoAll = true;
+    EXPECT_EQ(ours.UnZip(), 3);
+    struct stat st {};
+    ASSERT_EQ(stat((tmp / "by-tarvelo/sub/later.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, t + 86400);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 999999900);
+
+    // 7-Zip lists the time to 100 ns, zipinfo the extended timestamp's second (in UTC).
+    auto listed = RunShell(SevenZipProgram() + " l -slt " + ShellQuote(archive));
+    EXPECT_NE(listed.output.find(".1234567"), std::string::npos) << listed.output;
+    auto info = RunShell("zipinfo -v " + ShellQuote(archive) + " exact.txt");
+    EXPECT_NE(info.output.find("(UT extra field modtime): 2023 Nov 14 22:13:21 UTC"),
+              std::string::npos)
+        << info.output;
 }

@@ -19,8 +19,9 @@ namespace tarvelo::platform {
 namespace {
 
 // Stats `name` in `dirFd` (or a whole path, however long, with AT_FDCWD), following links; a
-// dangling link reads as an empty plain file.
-bool StatFollowingLinks(int dirFd, const char* name, struct stat& st) {
+// dangling link reads as an empty plain file and sets `dangling`.
+bool StatFollowingLinks(int dirFd, const char* name, struct stat& st, bool& dangling) {
+    dangling = false;
     auto statAt = [&](int flags) {
         return dirFd == AT_FDCWD ? posix::StatPath(name, st, flags)
                                  : fstatat(dirFd, name, &st, flags);
@@ -31,6 +32,7 @@ bool StatFollowingLinks(int dirFd, const char* name, struct stat& st) {
     if (statAt(AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
+    dangling = S_ISLNK(st.st_mode);
     st.st_mode = S_IFREG | (st.st_mode & 07777);
     st.st_size = 0;
     return true;
@@ -46,6 +48,7 @@ FileInfo MakeInfo(const std::string& fullPath, const std::string& name, const st
     }
     info.size = info.IsDirectory() ? 0 : static_cast<uint64_t>(st.st_size);
     info.mtime = st.st_mtim.tv_sec;
+    info.mtimeNs = static_cast<int32_t>(st.st_mtim.tv_nsec);
     info.mode = static_cast<uint32_t>(st.st_mode);
     return info;
 }
@@ -74,10 +77,13 @@ std::string SpecialKindName(uint32_t mode) {
 
 std::optional<FileInfo> GetFileInfo(const std::string& path) {
     struct stat st;
-    if (path.empty() || !StatFollowingLinks(AT_FDCWD, path.c_str(), st)) {
+    bool dangling = false;
+    if (path.empty() || !StatFollowingLinks(AT_FDCWD, path.c_str(), st, dangling)) {
         return std::nullopt;
     }
-    return MakeInfo(path, posix::BaseName(path), st);
+    FileInfo info = MakeInfo(path, posix::BaseName(path), st);
+    info.danglingLink = dangling;
+    return info;
 }
 
 namespace {
@@ -145,7 +151,8 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
             continue;
         }
         struct stat st;
-        if (!StatFollowingLinks(dirFd, entry->d_name, st)) {
+        bool dangling = false;
+        if (!StatFollowingLinks(dirFd, entry->d_name, st, dangling)) {
             if (errno == EACCES) {
                 return false;  // a folder that may be listed but not searched: none of it is ours
             }
@@ -157,6 +164,7 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
         }
         items.push_back(
             MakeInfo(readArchiveBit ? prefix + name : std::string(), name, st, readArchiveBit));
+        items.back().danglingLink = dangling;
         if (entry->d_type == DT_LNK) {
             items.back().symlink = true;
         } else if (entry->d_type == DT_UNKNOWN) {
@@ -168,12 +176,12 @@ bool ListDirectory(const std::string& folder, uint32_t attributeMask, std::vecto
     return true;
 }
 
-bool SetFileTime(const std::string& path, int64_t mtime) {
+bool SetFileTime(const std::string& path, int64_t mtime, int32_t nanoseconds) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(mtime);
-    times[1].tv_nsec = 0;
+    times[1].tv_nsec = nanoseconds;
     return !path.empty() && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
