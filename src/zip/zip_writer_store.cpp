@@ -98,7 +98,9 @@ void TZipWriter::UpdatePass(Run& run) {
             }
             if (Dispose && !match->isFolder)
                 run.disposeList.push_back(match->path);
-            if (OnFileArchived && !match->isFolder)
+            // Only a kept entry that matches the file on disk holds that file.
+            if (OnFileArchived && !match->isFolder && entry.UncompressedSize() == match->size &&
+                entry.ModDateTime == UnixToDosDateTime(match->mtime))
                 OnFileArchived(*this, match->path, match->identity);
             run.totalBytes =
                 run.totalBytes - std::min(run.totalBytes, match->size) + entry.CompressedSize();
