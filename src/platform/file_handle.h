@@ -86,6 +86,8 @@ class FileHandle {
         int64_t mtime = 0;  // seconds since the epoch (UTC)
         int64_t mtimeNs = 0;
         uint32_t mode = 0;  // st_mode; 0 where the system has none
+        uint64_t inode = 0;
+        uint64_t device = 0;
         // The archive attribute, where it was read with the open: 1 set, 0 clear, -1 not read.
         int8_t archiveBit = -1;
     };

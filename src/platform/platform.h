@@ -41,6 +41,23 @@ bool ClearArchiveAttribute(const std::string& path);
 bool SetArchiveAttribute(const std::string& path);  // removes the record
 bool IsArchiveAttributeSet(const std::string& path);
 
+// A file as it was archived: only a file still in that state may lose its archive attribute or
+// be deleted as archived.
+struct ArchivedState {
+    uint64_t size = 0;
+    int64_t mtime = 0;  // seconds since the Unix epoch (UTC)
+    int64_t mtimeNs = 0;
+    uint64_t inode = 0;
+    uint64_t device = 0;
+    bool operator==(const ArchivedState&) const = default;
+};
+// The state of the regular file `path` (not following a final link) now; nullopt when it is
+// gone or anything but a regular file.
+std::optional<ArchivedState> CurrentArchivedState(const std::string& path);
+// Clears the archive attribute of `path` by recording `archived`, and only when the file is
+// still in that state; false (the attribute stays set) when it changed since.
+bool ClearArchiveAttribute(const std::string& path, const ArchivedState& archived);
+
 // True when the file system holding `path` keeps user extended attributes (so the archive
 // attribute can be cleared). Without them the attribute always reads as set.
 bool ArchiveAttributeSupported(const std::string& path);
@@ -52,9 +69,11 @@ struct FileInfo {
     std::string name;         // name without folder
     uint32_t attributes = 0;  // FileAttribute bits (faDirectory for folders)
     uint64_t size = 0;
-    int64_t mtime = 0;     // modification time, seconds since the Unix epoch (UTC)
-    int32_t mtimeNs = 0;   // and the nanoseconds within that second
-    uint32_t mode = 0;     // st_mode (file type and permission bits); 0 where the system has none
+    int64_t mtime = 0;    // modification time, seconds since the Unix epoch (UTC)
+    int64_t mtimeNs = 0;  // ... and its nanoseconds
+    uint32_t mode = 0;    // st_mode (file type and permission bits); 0 where the system has none
+    uint64_t inode = 0;   // which file this is on its device (0 where unknown)
+    uint64_t device = 0;
     bool symlink = false;  // reached through a symbolic link (listings only)
     // A symbolic link whose target does not exist (or is a loop of links); it reads as an empty
     // plain file. Set by GetFileInfo and ListDirectory.

@@ -48,7 +48,27 @@ bool HasCaseSwitch(const std::vector<std::string>& parameters) {
                        [](const std::string& p) { return StartsWithNoCase(p, "-ssc"); });
 }
 
+// "-r", "-r-", "-r0" in any case (7-Zip and WinRAR alike).
+bool IsRecursionSwitch(const std::string& parameter) {
+    const std::string p = AsciiLower(parameter);
+    return p == "-r" || p == "-r-" || p == "-r0";
+}
+
 }  // namespace
+
+bool ReadsListFile(ArchiverKind kind) {
+    return kind == ArchiverKind::SevenZip || kind == ArchiverKind::WinRar;
+}
+
+std::string ListFileLine(const ArchiverCall& call, const std::string& path, char delimiter) {
+    const std::string folder = WithDelimiter(Trim(call.folder), delimiter);
+    const std::string below =
+        path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : path;
+    if (call.kind == ArchiverKind::SevenZip && call.alwaysFullPath) {
+        return WithDelimiter(FolderBelowDriveRoot(call.folder, delimiter), delimiter) + below;
+    }
+    return below;
+}
 
 std::string ArchiverDisplayName(ArchiverKind kind) {
     switch (kind) {
@@ -167,8 +187,13 @@ ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
     ArchiverCommand command;
     command.workingFolder = call.folder;
     const bool winZipFullPath = call.kind == ArchiverKind::WinZip && call.alwaysFullPath;
-    const std::vector<std::string> parameters = SplitParameters(
+    std::vector<std::string> parameters = SplitParameters(
         winZipFullPath ? WinZipFullPathParameters(call.parameters) : call.parameters);
+    const bool listed = !call.listFile.empty() && ReadsListFile(call.kind);
+    if (listed) {
+        parameters.erase(std::remove_if(parameters.begin(), parameters.end(), IsRecursionSwitch),
+                         parameters.end());
+    }
 
     std::vector<std::string> head;  // up to and with the parameters
     std::string prefix;             // before each include mask
@@ -179,6 +204,9 @@ ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
             if (call.alwaysFullPath) {
                 head.push_back("-ep2");
             }
+            if (listed) {
+                head.push_back("-scfl");  // the list file is UTF-8
+            }
             break;
         case ArchiverKind::SevenZip:
             head = {"a"};
@@ -186,6 +214,11 @@ ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
                 head.push_back("-ssc-");
             }
             head.insert(head.end(), parameters.begin(), parameters.end());
+            if (listed) {
+                // The list is UTF-8, and a listed name is a name, never a wildcard.
+                head.push_back("-scsUTF-8");
+                head.push_back("-spd");
+            }
             if (call.alwaysFullPath) {
                 prefix = WithDelimiter(FolderBelowDriveRoot(call.folder, delimiter), delimiter);
                 command.workingFolder = DriveRoot(Trim(call.folder), delimiter);
@@ -200,8 +233,12 @@ ArchiverCommand BuildArchiverCommand(const ArchiverCall& call, char delimiter) {
         case ArchiverKind::BuiltInZip:
             return command;
     }
-    const ArchiverMaskArguments masks =
-        TranslateMasks(call.kind, call.includeMasks, call.excludeMasks, prefix, delimiter);
+    ArchiverMaskArguments masks;
+    if (listed) {
+        masks.names.push_back("@" + call.listFile);
+    } else {
+        masks = TranslateMasks(call.kind, call.includeMasks, call.excludeMasks, prefix, delimiter);
+    }
 
     std::vector<std::string>& args = command.arguments;
     args.push_back(call.program);

@@ -21,6 +21,11 @@ struct ArchiverCall {
     std::string archivePath;  // full path of the archive to create
     std::vector<std::string> includeMasks;
     std::vector<std::string> excludeMasks;
+    // 7-Zip and WinRAR: the file (UTF-8, one path a line, relative to the working folder) that
+    // names every file to archive, as our own selection chose them. The archiver then gets
+    // "@listFile" instead of the masks, and no recursion switch of the parameters, which would
+    // match each listed name again in every sub-folder.
+    std::string listFile;
 };
 
 struct ArchiverCommand {
@@ -35,6 +40,13 @@ struct ArchiverCommand {
 // file it could not read), 2 and more failed (255: it was stopped). WinZip: anything but 0 failed.
 enum class ArchiverExit { Success, Warnings, Failure };
 ArchiverExit ClassifyExitCode(ArchiverKind kind, int exitCode);
+
+// True for the archivers that read the files to archive from a list file.
+bool ReadsListFile(ArchiverKind kind);
+
+// The line of the list file for `path`, a file below `call.folder`: relative to the folder the
+// archiver starts in, so that it stores the name it would store for a mask.
+std::string ListFileLine(const ArchiverCall& call, const std::string& path, char delimiter = '/');
 
 // Builds the arguments and the folder the archiver starts in. Paths and masks are one argument
 // each; only the parameter setting is split (SplitParameters). `delimiter` is the path

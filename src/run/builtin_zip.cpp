@@ -69,15 +69,16 @@ void RunDriver::ConnectZipEvents() {
         }
         PollStop();
     };
-    z.OnEndZip = [this](zip::TZipWriter&, const std::string& name, uint32_t uncompressed, uint32_t,
+    z.OnEndZip = [this](zip::TZipWriter&, const std::string&, uint32_t uncompressed, uint32_t,
                         uint32_t) {
         bytesDone_ += uncompressed;
         progress_.BytesDone(bytesDone_);
-        // Only a file that is in the archive loses its archive attribute afterwards: one taken
-        // but then left out (it could not be opened) must come again next time.
-        if (incremental_ && !name.empty() && name.back() != '/') {
-            archivedFiles_.push_back(name);
-        }
+    };
+    // What the archive holds, as it was read: emptying and the archive attributes go by this
+    // list alone. A file taken but then left out (it could not be opened) is not on it.
+    z.OnFileArchived = [this](zip::TZipWriter&, const std::string& name,
+                              const zip::TArchivedIdentity& identity) {
+        archived_.push_back({name, identity});
     };
     z.OnHandleMessage = [this](zip::TZipReader&, int id, const std::string& msg1,
                                const std::string& msg2, int, int&) {
@@ -138,23 +139,42 @@ bool RunDriver::TakeFile(const std::string& fileName) {
     return true;
 }
 
-void RunDriver::ClearArchiveAttributes(const std::vector<std::string>& files) {
+void RunDriver::ClearArchiveAttributes(const std::vector<ArchivedFile>& files) {
     const size_t n = files.size();
     for (size_t i = 0; i < n; ++i) {
         progress_.SideProgress(n == 1 ? 100 : static_cast<int>(i * 100 / (n - 1)),
                                kResettingAttributesLabel);
-        const std::string& file = files[i];
+        const std::string& file = files[i].path;
         if (!attributeWarningGiven_ && !platform::ArchiveAttributeSupported(file)) {
             attributeWarningGiven_ = true;
             log_.LogLine("[Warning] The file system of " + file +
                          " keeps no archive attribute, incremental archives will take every file");
         }
-        if (platform::IsArchiveAttributeSet(file)) {
-            platform::ClearArchiveAttribute(file);
+        // Only the state that was archived is marked: a file changed since stays marked as
+        // changed, and the next incremental archive takes it.
+        if (platform::IsArchiveAttributeSet(file) &&
+            !platform::ClearArchiveAttribute(file, files[i].state) &&
+            platform::CurrentArchivedState(file) != files[i].state) {
+            log_.LogLine("[Warning] " + file +
+                         " changed while it was archived: the next incremental archive takes it");
         }
         host_.Pump();
     }
     progress_.SideProgress(0, kVerificationLabel, true);
+}
+
+void RunDriver::SetUpSelection(const FolderEntry& entry, const std::string& archivePath) {
+    zip::TZipWriter& z = *zip_;
+    const std::string root = util::AddTrailingBackslash(entry.Folder);
+    z.SetIncludeHiddenFiles(true);
+    z.SetIncludeSysFiles(true);
+    z.SetZipName(archivePath);
+    z.SetRootDir(root);
+    z.ExcludeList = FileMaskToSL(entry.ExcludeMask);
+    z.FilesList = FileMaskToSL(entry.FileMask);
+    // With absolute paths the stored names keep the whole path below the root.
+    z.RelativePathList = {profile_.Options.AlwaysSaveAbsolutePath ? std::string("/") : root};
+    z.SetRelativePaths(true);
 }
 
 void RunDriver::ReportEntryFinished(size_t row) {
@@ -170,7 +190,7 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
     zipErrorCount_ = 0;
     offeredFiles_ = 0;
     bytesDone_ = 0;
-    archivedFiles_.clear();
+    archived_.clear();
     incremental_ = entry.Attributes == kIncrementalAttributes;
     attributeFilter_ = incremental_ ? std::string() : entry.Attributes;
     WriteFolderHeader(entry, archivePath, entry.Attributes);
@@ -183,20 +203,11 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
                       std::to_string(state_.ActiveCount));
 
     zip::TZipWriter& z = *zip_;
-    const std::string root = util::AddTrailingBackslash(entry.Folder);
     try {
         z.PackLevel = profile_.Options.PackLevel();
         z.CompressionThreads = env_.settings != nullptr ? env_.settings->CompressionThreads : 0;
         z.AddDirEntriesOnRecurse = profile_.Options.StoreEmptyFolders;
-        z.SetIncludeHiddenFiles(true);
-        z.SetIncludeSysFiles(true);
-        z.SetZipName(archivePath);
-        z.SetRootDir(root);
-        z.ExcludeList = FileMaskToSL(entry.ExcludeMask);
-        z.FilesList = FileMaskToSL(entry.FileMask);
-        // With absolute paths the stored names keep the whole path below the root.
-        z.RelativePathList = {profile_.Options.AlwaysSaveAbsolutePath ? std::string("/") : root};
-        z.SetRelativePaths(true);
+        SetUpSelection(entry, archivePath);
         z.SetArchiveComment(BuildZipComment(env_.programVersion, Now(), BaseName(archivePath)));
         z.Zip();
     } catch (const zip::EUserCanceled&) {
@@ -228,7 +239,7 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
         log_.LogLine("Archive successfully created");
         NoteArchiveCreated(archivePath);
         if (incremental_) {
-            ClearArchiveAttributes(archivedFiles_);
+            ClearArchiveAttributes(archived_);
         }
     }
     ReportEntryFinished(row);

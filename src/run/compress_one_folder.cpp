@@ -1,4 +1,8 @@
 // RunDriver, archiving one folder: the folder header and the external archivers.
+#include <exception>
+#include <fstream>
+#include <map>
+
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
 #include "run/archiver_command_line.h"
@@ -8,12 +12,68 @@
 #include "run/run_texts.h"
 #include "util/path_utils.h"
 #include "util/text_format.h"
+#include "zip/zip_writer.h"
 
 namespace tarvelo::run {
 
 namespace {
 
 using util::Trim;
+
+// Removes the archiver's list file when the entry is done.
+struct ListFileGuard {
+    std::string path;
+    ~ListFileGuard() {
+        if (!path.empty()) {
+            platform::DeleteTempFile(path);
+            platform::UntrackTempFile(path);
+        }
+    }
+};
+
+// Stored name and size of each file entry of 7-Zip's technical listing ("l -slt"): the blocks
+// after the line of dashes, each with "Path = ", "Size = " and, for a folder, "Folder = +" or
+// attributes beginning with "D".
+std::map<std::string, uint64_t> ParseTechnicalListing(const std::string& output) {
+    std::map<std::string, uint64_t> entries;
+    const size_t start = output.find("\n----------\n");
+    if (start == std::string::npos) {
+        return entries;
+    }
+    std::string path;
+    std::string size;
+    bool folder = false;
+    auto flush = [&] {
+        if (!path.empty() && !folder && !size.empty()) {
+            entries[path] = std::strtoull(size.c_str(), nullptr, 10);
+        }
+        path.clear();
+        size.clear();
+        folder = false;
+    };
+    size_t at = start + 12;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        std::string line = output.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        at = end + 1;
+        if (line.rfind("Path = ", 0) == 0) {
+            flush();
+            path = line.substr(7);
+        } else if (line.rfind("Size = ", 0) == 0) {
+            size = line.substr(7);
+        } else if (line == "Folder = +" || line.rfind("Attributes = D", 0) == 0) {
+            folder = true;
+        }
+    }
+    flush();
+    return entries;
+}
 
 }  // namespace
 
@@ -84,6 +144,19 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
     call.archivePath = archivePath;
     call.includeMasks = FileMaskToSL(entry.FileMask);
     call.excludeMasks = FileMaskToSL(entry.ExcludeMask);
+    // The archiver gets the files our own selection chose, and what it holds afterwards is
+    // confirmed against that list: masks, links and special files mean the same as with the
+    // built-in writer.
+    std::vector<ArchivedFile> selected;
+    ListFileGuard listFile;
+    if (ReadsListFile(call.kind)) {
+        listFile.path = WriteArchiverList(entry, archivePath, call, selected);
+        if (listFile.path.empty()) {
+            ++state_.FolderNumber;
+            return;
+        }
+        call.listFile = listFile.path;
+    }
     const ArchiverCommand command = BuildArchiverCommand(call);
 
     log_.LogLine("Executing: " + command.logLine);
@@ -144,7 +217,88 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
     } else {
         log_.LogLine("Archive successfully created");
         NoteArchiveCreated(archivePath);
+        if (ReadsListFile(call.kind) && profile_.Options.EmptyFolders) {
+            ConfirmArchived(call, selected);
+            archived_ = std::move(selected);
+        }
     }
+}
+
+std::string RunDriver::WriteArchiverList(const FolderEntry& entry, const std::string& archivePath,
+                                         ArchiverCall& call, std::vector<ArchivedFile>& selected) {
+    std::vector<zip::TSelectedFile> files;
+    try {
+        SetUpSelection(entry, archivePath);
+        files = zip_->Select();
+        zip_->FilesList.clear();
+    } catch (const std::exception& e) {
+        zip_->FilesList.clear();
+        log_.LogLine("[Error] Unable to select the files of " + entry.Folder + ": " + e.what());
+        ++state_.ErrorCount;
+        return {};
+    }
+    const std::string path = platform::CreateTempFile("", "tarvelo-list-");
+    if (path.empty()) {
+        log_.LogLine("[Error] Unable to write the list of files for the archiver in " +
+                     platform::TempFolder());
+        ++state_.ErrorCount;
+        return {};
+    }
+    platform::TrackTempFile(path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const zip::TSelectedFile& file : files) {
+        // A line of the list cannot hold a line break: such a file is left out, and kept.
+        if (file.path.find_first_of("\r\n") != std::string::npos) {
+            log_.LogLine("[Warning] Passed over " + file.path + ": its name holds a line break");
+            archiveIncomplete_ = true;
+            continue;
+        }
+        out << ListFileLine(call, file.path) << '\n';
+        selected.push_back({file.path, file.identity});
+    }
+    out.close();
+    if (!out) {
+        log_.LogLine("[Error] Unable to write the list of files for the archiver: " + path);
+        ++state_.ErrorCount;
+        platform::DeleteTempFile(path);
+        platform::UntrackTempFile(path);
+        return {};
+    }
+    return path;
+}
+
+void RunDriver::ConfirmArchived(const ArchiverCall& call, std::vector<ArchivedFile>& selected) {
+    // 7-Zip lists its own archives and those of WinRAR alike.
+    std::string lister = call.program;
+    if (call.kind != ArchiverKind::SevenZip) {
+        lister = settings_.SevenZipPath.empty() ? std::string("7z") : settings_.SevenZipPath;
+    }
+    platform::ProcessOptions options;
+    options.arguments = {lister, "l", "-slt", "-sccUTF-8", call.archivePath};
+    options.captureOutput = true;
+    const platform::ProcessResult listing = platform::RunProcess(options);
+    const std::map<std::string, uint64_t> entries = listing.started && listing.exitCode == 0
+                                                        ? ParseTechnicalListing(listing.output)
+                                                        : std::map<std::string, uint64_t>();
+    if (entries.empty() && !selected.empty()) {
+        log_.LogLine("[Warning] The listing of " + call.archivePath +
+                     " could not be read: its files are not confirmed");
+        archiveIncomplete_ = true;
+        selected.clear();
+        return;
+    }
+    std::vector<ArchivedFile> confirmed;
+    for (ArchivedFile& file : selected) {
+        const std::string stored = ListFileLine(call, file.path);
+        auto it = entries.find(stored);
+        if (it == entries.end() && file.path.size() > 1) {
+            it = entries.find(file.path.substr(1));  // stored with the whole path
+        }
+        if (it != entries.end() && it->second == file.state.size) {
+            confirmed.push_back(std::move(file));
+        }
+    }
+    selected = std::move(confirmed);
 }
 
 void RunDriver::RemoveUnfinishedArchive(const std::string& archivePath, bool existedBefore,

@@ -13,12 +13,14 @@
 #include "profile/file_name_rules.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "run/archiver_command_line.h"
 #include "run/delivery_service.h"
 #include "run/progress_figures.h"
 #include "run/progress_throttle.h"
 #include "run/run_host.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
+#include "run/source_emptying.h"
 #include "run/start_result.h"
 #include "system/service_manager.h"
 
@@ -92,13 +94,21 @@ class RunDriver {
     void CompressExternal(FolderEntry& entry, const std::string& archivePath);
     // The archive of the current entry was created: it joins CreatedArchives.
     void NoteArchiveCreated(const std::string& archivePath);
+    // The entry's files by our own selection, written to a list file for the archiver; empty
+    // when the list could not be written (logged).
+    std::string WriteArchiverList(const FolderEntry& entry, const std::string& archivePath,
+                                  ArchiverCall& call, std::vector<ArchivedFile>& selected);
+    // Keeps of `selected` the files the archive's own listing holds with their size.
+    void ConfirmArchived(const ArchiverCall& call, std::vector<ArchivedFile>& selected);
     void RemoveUnfinishedArchive(const std::string& archivePath, bool existedBefore, bool written);
 
     // builtin_zip.cpp
     void CompressBuiltIn(size_t row, const std::string& archivePath);
     void ConnectZipEvents();
     bool TakeFile(const std::string& fileName);
-    void ClearArchiveAttributes(const std::vector<std::string>& files);
+    // The writer's file selection for the entry, for archiving it or only listing its files.
+    void SetUpSelection(const FolderEntry& entry, const std::string& archivePath);
+    void ClearArchiveAttributes(const std::vector<ArchivedFile>& files);
     void ReportEntryFinished(size_t row);
 
     // run_followup.cpp
@@ -164,7 +174,6 @@ class RunDriver {
     int shownOverall_ = -1;  // the overall percentage last put in the title
     bool incremental_ = false;
     std::string attributeFilter_;
-    std::vector<std::string> archivedFiles_;
     std::string currentRoot_;
     int incrementalCount_ = 0;
     bool attributeWarningGiven_ = false;
@@ -174,6 +183,10 @@ class RunDriver {
     // their test.
     std::vector<std::string> entryArchives_;
     std::set<std::string> verifiedArchives_;
+    // The files the current entry's archive holds, as they were read; per row once its archive
+    // counts (see entryArchives_): what emptying may delete.
+    std::vector<ArchivedFile> archived_;
+    std::vector<std::vector<ArchivedFile>> entryArchived_;
     bool archiveCreated_ = false;     // the current entry's archive was created
     bool archiveIncomplete_ = false;  // ... but a file or folder of the entry was left out
     bool inStop_ = false;

@@ -1,5 +1,8 @@
 // RunDriver, the archiving phases: run header, services, clear files, baseline question, the
 // entry loop and the close of archiving.
+#include <filesystem>
+#include <system_error>
+
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
 #include "run/archiver_command_line.h"
@@ -12,6 +15,19 @@
 #include "util/path_utils.h"
 
 namespace tarvelo::run {
+
+namespace {
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+}  // namespace
 
 void RunDriver::BeginRun() {
     statusClock_.Reset();
@@ -79,6 +95,7 @@ void RunDriver::ArchiveEntries() {
     }
     state_.CreatedArchives.clear();
     entryArchives_.assign(profile_.Entries.size(), std::string());
+    entryArchived_.assign(profile_.Entries.size(), {});
     verifiedArchives_.clear();
 
     const bool external = profile_.Options.ArchiveFormat != kFormatBuiltInZip;
@@ -88,15 +105,19 @@ void RunDriver::ArchiveEntries() {
     const size_t count = profile_.Entries.size();
     for (size_t row = 0; row < count; ++row) {
         const FolderEntry& entry = profile_.Entries[row];
+        // Resolved here, once, for every archiver: an external one starts in the source folder
+        // and would put a relative destination inside it.
         const std::string archivePath =
-            util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
-            ArchiveFileName(entry);
+            AbsolutePath(util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
+                         ArchiveFileName(entry));
         if (entry.Active) {
             archiveCreated_ = false;
             archiveIncomplete_ = false;
+            archived_.clear();
             CompressOneFolder(row, archivePath);
             if (archiveCreated_ && !archiveIncomplete_) {
                 entryArchives_[row] = archivePath;
+                entryArchived_[row] = std::move(archived_);
             }
         }
         PollStop();

@@ -1,19 +1,20 @@
 // RunDriver, emptying and deleting the source folders after a run, and the rules that keep
 // everything not safely archived: only a folder whose own archive was made complete (and,
-// with verification, passed its test) is emptied, only of the files its masks selected, and a
-// destination inside it is kept whole.
+// with verification, passed its test) is emptied, only of the files that archive holds and only
+// while each is as it was archived, and a destination inside it is kept whole.
 #include "run/source_emptying.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <system_error>
 
 #include "platform/platform.h"
-#include "profile/file_name_rules.h"
 #include "run/run_driver.h"
 #include "util/folder_walk.h"
 #include "util/path_utils.h"
-#include "zip/zip_mask.h"
 
 namespace tarvelo::run {
 
@@ -58,31 +59,50 @@ class ResolvedTree {
     std::string resolved_;
 };
 
-constexpr uint32_t kEveryItem = platform::faHidden | platform::faSysFile | platform::faReadOnly |
-                                platform::faArchive | platform::faDirectory;
-
-bool IsLink(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_symlink(path, error);
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Deletes the files of `folder` that `selection` takes; symbolic links are never archived and
-// stay. Returns the number deleted.
-int DeleteSelectedFiles(const std::string& folder, const MaskSelection& selection) {
-    std::vector<platform::FileInfo> items;
-    platform::ListDirectory(folder, kEveryItem & ~platform::faDirectory, items);
-    int deleted = 0;
-    for (const platform::FileInfo& item : items) {
-        const std::string path = util::JoinPath(folder, item.name);
-        if (item.IsDirectory() || IsLink(path) || !selection.Takes(path, item.name)) {
+// Deletes the files of an archive that are still as they were archived; any other stays, with a
+// warning. Symbolic links and special files are never archived and so never listed here.
+void DeleteArchivedFiles(const std::vector<ArchivedFile>& files, const ResolvedTree& tree,
+                         const std::vector<std::string>& kept, RunLog& log,
+                         const std::function<void()>& poll) {
+    // Counted per folder, in the order the folders first come: the list follows the writer's
+    // walk, which may come back to a folder after a sub-folder.
+    std::vector<std::pair<std::string, int>> deleted;
+    std::map<std::string, size_t> folderIndex;
+    for (const ArchivedFile& file : files) {
+        const std::string parent = FolderOf(file.path);
+        auto [at, added] = folderIndex.emplace(parent, deleted.size());
+        if (added) {
+            deleted.emplace_back(parent, 0);
+            poll();
+        }
+        if (IsKept(tree.Resolve(parent), kept)) {
             continue;
         }
-        platform::SetFileAttributes(path, platform::faNormal);
-        if (platform::DeleteFile(path)) {
-            ++deleted;
+        const std::optional<platform::ArchivedState> now =
+            platform::CurrentArchivedState(file.path);
+        if (!now && !platform::GetLinkInfo(file.path)) {
+            continue;  // gone already
+        }
+        if (!now || !(*now == file.state)) {
+            log.LogLine("[Warning] Not deleting " + file.path + ": changed since it was archived");
+            continue;
+        }
+        platform::SetFileAttributes(file.path, platform::faNormal);
+        if (platform::DeleteFile(file.path)) {
+            ++deleted[at->second].second;
         }
     }
-    return deleted;
+    for (const auto& [folder, count] : deleted) {
+        if (count > 0) {
+            log.LogLine("Deleting " + util::JoinPath(folder, "*.*") + " (" + std::to_string(count) +
+                        " files deleted)");
+        }
+    }
 }
 
 // Removes the folders of an emptied tree from the bottom up. A folder that still holds something
@@ -140,45 +160,7 @@ std::vector<std::string> DestinationsInside(const std::string& source,
     return inside;
 }
 
-MaskSelection::MaskSelection(const std::string& root, const std::string& fileMask,
-                             const std::string& excludeMask)
-    : root_(util::RemoveTrailingBackslash(root)) {
-    for (const std::string& mask : FileMaskToSL(fileMask)) {
-        if (mask.empty()) {
-            continue;
-        }
-        if (mask.find('/') != std::string::npos || mask[0] == '|' || mask[0] == '>') {
-            understood_ = false;
-        }
-        include_.push_back(mask == "*.*" ? "*" : mask);
-    }
-    for (const std::string& mask : FileMaskToSL(excludeMask)) {
-        if (!mask.empty()) {
-            exclude_.push_back(mask);
-        }
-    }
-}
-
-bool MaskSelection::Takes(const std::string& path, const std::string& name) const {
-    for (const std::string& mask : exclude_) {
-        if (zip::MatchMask(mask, mask.find('/') != std::string::npos ? path : name)) {
-            return false;
-        }
-    }
-    // As the writer's walk does: a name without an extension is matched with a dot appended,
-    // and a mask without wildcards names one file directly in the root.
-    const std::string dotted = name.find('.') == std::string::npos ? name + "." : name;
-    for (const std::string& mask : include_) {
-        if (zip::HasWildcards(mask) ? zip::MatchMask(mask, dotted)
-                                    : path == util::JoinPath(root_, mask)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string RunDriver::WhyNotEmptied(size_t row) const {
-    const FolderEntry& entry = profile_.Entries[row];
     if (row >= entryArchives_.size() || entryArchives_[row].empty()) {
         return "its archive was not created with every file";
     }
@@ -187,11 +169,12 @@ std::string RunDriver::WhyNotEmptied(size_t row) const {
     if (verifying && verifiedArchives_.count(entryArchives_[row]) == 0) {
         return "its archive did not pass verification";
     }
-    if (!entry.Attributes.empty()) {
-        return "its attribute filter leaves files out of the archive";
+    if (row >= entryArchived_.size()) {
+        return "its archive was not created with every file";
     }
-    if (!MaskSelection(entry.Folder, entry.FileMask, entry.ExcludeMask).Understood()) {
-        return "its include masks name folders";
+    if (profile_.Options.ArchiveFormat != kFormatBuiltInZip &&
+        !ReadsListFile(static_cast<ArchiverKind>(profile_.Options.ArchiveFormat))) {
+        return "its archiver is given masks, not the list of files to archive";
     }
     return {};
 }
@@ -226,20 +209,7 @@ void RunDriver::EmptySourceFolders() {
             log_.LogLine("[Warning] Keeping " + folder + " in " + entry.Folder +
                          ": it is a destination of this run");
         }
-        const MaskSelection selection(entry.Folder, entry.FileMask, entry.ExcludeMask);
-        std::vector<std::string> folders;
-        util::ListFolderTree(entry.Folder, folders);
-        for (const std::string& folder : folders) {
-            if (IsKept(tree.Resolve(folder), kept)) {
-                continue;
-            }
-            const int deleted = DeleteSelectedFiles(folder, selection);
-            if (deleted > 0) {
-                log_.LogLine("Deleting " + util::JoinPath(folder, "*.*") + " (" +
-                             std::to_string(deleted) + " files deleted)");
-            }
-            PollStop();
-        }
+        DeleteArchivedFiles(entryArchived_[row], tree, kept, log_, [this] { PollStop(); });
     }
     if (!options.DeleteFolders) {
         return;

@@ -1,9 +1,11 @@
-// What emptying the source folders may delete: files the entry's own archive selected, never a
-// destination of the run that lies inside a source folder.
+// What emptying the source folders may delete: the files the entry's own archive holds, as they
+// were archived, never a destination of the run that lies inside a source folder.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace tarvelo::run {
 
@@ -20,24 +22,11 @@ bool IsSameOrBelow(const std::string& inner, const std::string& outer);
 std::vector<std::string> DestinationsInside(const std::string& source,
                                             const std::vector<std::string>& destinations);
 
-// The files of a source folder that the built-in writer takes with an entry's masks, so that
-// emptying deletes those and keeps the ones its masks leave out.
-class MaskSelection {
-  public:
-    MaskSelection(const std::string& root, const std::string& fileMask,
-                  const std::string& excludeMask);
-
-    // False when a mask names files in a way this does not follow (a folder part, a walk
-    // switch): the folder is then not emptied at all.
-    bool Understood() const { return understood_; }
-    // True when the file `path` (below the root, named `name`) is selected by the masks.
-    bool Takes(const std::string& path, const std::string& name) const;
-
-  private:
-    std::string root_;
-    std::vector<std::string> include_;
-    std::vector<std::string> exclude_;
-    bool understood_ = true;
+// A file an archive holds, with the state it was read in: emptying deletes it only while it is
+// still in that state, and only such a file loses its archive attribute.
+struct ArchivedFile {
+    std::string path;
+    platform::ArchivedState state;
 };
 
 }  // namespace tarvelo::run

@@ -11,6 +11,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/platform.h"
+#include "zip/archived_file.h"
 #include "zip/entry_data.h"
 #include "zip/file_filter.h"
 #include "zip/stored_name.h"
@@ -84,6 +85,12 @@ class TZipWriter : public TZipReader {
     std::function<void(TZipWriter& Sender, const std::string& FName, uint32_t UncompressedSize,
                        uint32_t CompressedSize, uint32_t CurrentZipSize)>
         OnEndZip;
+    // Each file the archive holds after this run: one whose data went in (Identity: the file as
+    // it was opened, its size the bytes read) and one an update kept because its entry matches
+    // the file (Identity: as listed).
+    std::function<void(TZipWriter& Sender, const std::string& FName,
+                       const TArchivedIdentity& Identity)>
+        OnFileArchived;
     std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
     std::function<void(TZipWriter& Sender, int FileCount)> OnZipComplete;
     // Replaces the built-in encryption of each data block when assigned.
@@ -95,6 +102,10 @@ class TZipWriter : public TZipReader {
     // Turns FilesList into entries of ZipName; returns the number of files compressed in this
     // run. FilesList is always empty afterwards.
     int Zip();
+
+    // File selection alone: the files Zip would take from FilesList now (no folders), with the
+    // events of selection, for a program other than this writer to archive. FilesList stays.
+    std::vector<TSelectedFile> Select();
 
     // Seeds the random source of encryption headers (tests compare encrypted output this way).
     void SeedRandom(uint32_t seed) { random_.seed(seed); }
@@ -113,7 +124,8 @@ class TZipWriter : public TZipReader {
         uint32_t attributes = 0;  // what the listing found: attribute bits and mode
         uint32_t mode = 0;
         bool isFolder = false;
-        bool done = false;  // matched in the update pass
+        bool done = false;           // matched in the update pass
+        TArchivedIdentity identity;  // as listed
     };
 
     // State of one run of Zip.
@@ -167,6 +179,7 @@ class TZipWriter : public TZipReader {
     // queued one might.
     bool NameTaken(Run& run, const TZipHeaderInfo& record);
     void AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate);
+    void ReportArchived(PendingEntry& entry);
     void FireSkipping(TSkipReason reason, const std::string& name);
     void AfterBlockWritten();
 

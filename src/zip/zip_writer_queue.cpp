@@ -127,6 +127,7 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
         OnEndZip(*this, path, Low32(rec.UncompressedSize()), Low32(rec.CompressedSize()),
                  Low32(run.out->Position()));
     }
+    ReportArchived(entry);
     AddStored(run, entry.record, *entry.candidate);
 }
 

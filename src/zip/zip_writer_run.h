@@ -21,7 +21,8 @@ struct TZipWriter::PendingEntry {
     std::shared_ptr<TEntryJob> job;          // a file the workers produce
     TSourceToOpen toOpen;                    // a file the workers are to open (see PrepareStore)
     uint64_t sizeAtOpen = 0;
-    uint64_t nameHash = 0;  // TNameIndex::FoldedHash of the stored name
+    TArchivedIdentity identity;  // the file as it was opened
+    uint64_t nameHash = 0;       // TNameIndex::FoldedHash of the stored name
     // The archive attribute is still to be read (by the worker, or before writing here).
     bool archiveBitPending = false;
 };

@@ -59,6 +59,22 @@ void TZipWriter::SelectFiles(Run& run) {
         SelectPattern(run, pattern);
 }
 
+std::vector<TSelectedFile> TZipWriter::Select() {
+    Run run;
+    run.names = NameOptions();
+    run.filter = SelectionFilter();
+    const std::vector<std::string> items = FilesList;
+    SelectFiles(run);
+    FilesList = items;
+    std::vector<TSelectedFile> files;
+    files.reserve(run.candidates.size());
+    for (const Candidate& c : run.candidates) {
+        if (!c.isFolder)
+            files.push_back({c.path, c.identity});
+    }
+    return files;
+}
+
 void TZipWriter::Offer(Run& run, const std::string& path, const platform::FileInfo* info) {
     switch (run.filter.Decide(path, info)) {
         case TFileVerdict::Take: {
@@ -69,6 +85,7 @@ void TZipWriter::Offer(Run& run, const std::string& path, const platform::FileIn
             c.mtimeNs = info->mtimeNs;
             c.attributes = info->attributes;
             c.mode = info->mode;
+            c.identity = IdentityOf(*info);
             run.candidates.push_back(c);
             run.totalBytes += info->size;
             return;

@@ -101,6 +101,10 @@ void TZipWriter::UpdatePass(Run& run) {
             }
             if (Dispose && !match->isFolder)
                 run.disposeList.push_back(match->path);
+            // Only a kept entry that matches the file on disk holds that file.
+            if (OnFileArchived && !match->isFolder && entry.UncompressedSize() == match->size &&
+                entry.ModDateTime == UnixToDosDateTime(match->mtime))
+                OnFileArchived(*this, match->path, match->identity);
             run.totalBytes =
                 run.totalBytes - std::min(run.totalBytes, match->size) + entry.CompressedSize();
         }
@@ -219,6 +223,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         listed.size = candidate.size;
         SetOpenedFile(*rec, listed);
         sizeAtOpen = candidate.size;
+        entry.identity = candidate.identity;
         const size_t cut = path.rfind(kNativeDelimiter);
         if (cut != std::string::npos && cut + 1 < path.size()) {
             entry.toOpen.folder = SourceFolder(run, path, cut);
@@ -232,6 +237,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         if (!source)
             return false;
         sizeAtOpen = rec->UncompressedSize();
+        entry.identity = IdentityOf(platform::GetOpenFileInfo(source->File(), path));
         rec->CRC32 = 0xFFFFFFFFu;
         rec->CompressionMethod = kMethodDeflated;
     }
@@ -340,10 +346,12 @@ bool TZipWriter::OpenSource(Run& run, TLFNFileStream& source, const std::string&
 // A file the workers could not open goes through the same examination, reports and retries as
 // any other; false when it is left out.
 bool TZipWriter::OpenAfterWorker(Run& run, PendingEntry& entry) {
-    entry.source = OpenForStore(run, entry.candidate->path, *entry.record, false);
+    const std::string& path = entry.candidate->path;
+    entry.source = OpenForStore(run, path, *entry.record, false);
     if (!entry.source)
         return false;
     entry.sizeAtOpen = entry.record->UncompressedSize();
+    entry.identity = IdentityOf(platform::GetOpenFileInfo(entry.source->File(), path));
     SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(entry.source->File()));
     return true;
 }
@@ -369,6 +377,7 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
             if (!entry.toOpen.path.empty()) {
                 SetOpenedFile(rec, entry.job->opened);
                 entry.sizeAtOpen = entry.job->opened.size;
+                entry.identity = IdentityOf(entry.job->opened);
             }
             if (!entry.job->tooLarge) {
                 WriteProduced(run, entry);
@@ -410,7 +419,18 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
         OnEndZip(*this, path, Low32(rec.UncompressedSize()), Low32(rec.CompressedSize()),
                  Low32(run.out->Position()));
     }
+    if (!isFolder)
+        ReportArchived(entry);
     AddStored(run, entry.record, *entry.candidate);
+}
+
+void TZipWriter::ReportArchived(PendingEntry& entry) {
+    if (!OnFileArchived)
+        return;
+    // The bytes read stand for the size: a file that grew or shrank while it was read no longer
+    // matches what the archive holds of it.
+    entry.identity.size = entry.record->UncompressedSize();
+    OnFileArchived(*this, entry.candidate->path, entry.identity);
 }
 
 TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run) {

@@ -2,6 +2,8 @@
 // own archive was made is emptied, and a destination inside a source (the backup itself) stays.
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/tarvelo_run_fixture.h"
@@ -134,6 +136,25 @@ TEST_F(RunEmptyingTest, AddTreeWithTheSourceAsDestinationNeverDeletesTheArchives
     // The destination is the source itself: nothing in it may go.
     EXPECT_EQ(ReadFile(tmp / "tree/one/a.txt"), "1");
     EXPECT_EQ(ReadFile(tmp / "tree/two/b.txt"), "2");
+}
+
+// Named pipes are never archived, so emptying never deletes one: the folder keeps it.
+TEST_F(RunEmptyingTest, ANamedPipeInASourceSurvivesEmptying) {
+    WriteFile(tmp / "data/a.txt", "archived");
+    WriteFile(tmp / "data/sub/b.txt", "archived too");
+    ASSERT_EQ(mkfifo((tmp / "data/sub/pipe").c_str(), 0600), 0);
+    std::vector<std::string> lines = EmptyingOptions(true);
+    lines.push_back("FolderCount=1");
+    for (const auto& l : EntryKeys(0, tmp / "data", "data", tmp / "out")) {
+        lines.push_back(l);
+    }
+    const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(RunShell("unzip -Z1 " + ShellQuote(tmp / "out/data.zip") + " | sort").output,
+              "a.txt\nsub/b.txt\n");
+    EXPECT_FALSE(fs::exists(tmp / "data/a.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "data/sub/b.txt"));
+    EXPECT_TRUE(fs::is_fifo(tmp / "data/sub/pipe"));
 }
 
 }  // namespace

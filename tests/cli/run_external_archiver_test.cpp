@@ -152,8 +152,10 @@ TEST_F(RunExternalArchiverTest, HostileDestinationIsOneArgumentAndDeletesNothing
     const std::string archive = destination + "/c0.7z";
     ASSERT_TRUE(fs::exists(archive)) << run.out;
     EXPECT_EQ(SevenZipFiles(archive), all);
-    EXPECT_THAT(run.out, HasSubstr(" Executing: /usr/bin/" + sevenZip_ + " a -ssc- -r -t7z " +
-                                   ShellQuote(archive) + " '*'\n"));
+    // The files go by a list of our own selection; a recursion switch would match each listed
+    // name again in every sub-folder and is left out.
+    EXPECT_THAT(run.out, HasSubstr(" Executing: /usr/bin/" + sevenZip_ + " a -ssc- -t7z " +
+                                   "-scsUTF-8 -spd " + ShellQuote(archive) + " @/"));
 }
 
 // Each mask selects with 7-Zip what it selects with the built-in writer: "*.*" takes README and
@@ -181,7 +183,8 @@ TEST_F(RunExternalArchiverTest, MasksSelectWhatTheBuiltInWriterSelects) {
         EXPECT_EQ(ZipFiles(tmp / ("seven" + name)), expected[i]) << masks[i].first;
         EXPECT_EQ(ZipFiles(tmp / ("builtin" + name)), expected[i]) << masks[i].first;
     }
-    EXPECT_THAT(seven.out, HasSubstr(" '-ir-!file one.txt' "));
+    // The masks reach 7-Zip as the list of the files they select.
+    EXPECT_THAT(seven.out, HasSubstr(" -spd " + tmp / "seven/c1.zip" + " @/"));
 }
 
 // Stop ends 7-Zip at once; the entry and the run are errors, and no part of an archive stays.
@@ -252,7 +255,8 @@ TEST_F(RunExternalArchiverTest, WinRarAndWinZipPasswordsAreMaskedInTheSavedLog) 
         std::string secret;
         std::string shown;
     } cases[] = {
-        {1, "WinRAR", "-r -hp\"Rar Pw7\" -s", "Rar Pw7", "-r '-hp***' -s"},
+        // WinRAR reads the list of files, so the recursion switch is left out.
+        {1, "WinRAR", "-r -hp\"Rar Pw7\" -s", "Rar Pw7", " a '-hp***' -s -scfl "},
         {3, "WinZip", "-ex -rp -sZipPw9", "ZipPw9", "-ex -rp '-s***'"},
     };
     for (const auto& c : cases) {
@@ -316,5 +320,63 @@ TEST_F(RunExternalArchiverTest, AnArchiveFromAnEarlierRunIsNotCreatedByThisOne) 
     EXPECT_THAT(run.out, HasSubstr(" Task completed with errors, check log for details\n"));
 }
 
+// Emptying with 7-Zip deletes exactly the files our own selection gave it and its archive holds:
+// for each pair of masks the archive holds what the built-in writer takes, and every other
+// file stays. A mask beginning with "-" is a name, never a switch.
+TEST_F(RunExternalArchiverTest, SevenZipArchivesOurSelectionAndEmptyingKeepsTheRest) {
+    UseSevenZip("7Z", "-r -t7z");
+    const std::vector<std::pair<std::string, std::string>> masks = {
+        {"*.*", "sub"}, {"*.*", "sub*"}, {"*.*", ".*"}, {"*.", ""}, {"-x*.txt;*.md", ""}};
+    const std::vector<std::string> files = {"README",   "README.md",     "a.txt",     ".hidden",
+                                            "-x.txt",   "sub/NOTES",     "sub/b.txt", "sub/.cfg",
+                                            "subway.c", "deep/sub/c.txt"};
+    for (size_t i = 0; i < masks.size(); ++i) {
+        SCOPED_TRACE(masks[i].first + " / " + masks[i].second);
+        const std::string kept = tmp / ("kept" + std::to_string(i));
+        const std::string emptied = tmp / ("emptied" + std::to_string(i));
+        for (const std::string& name : files) {
+            WriteFile(kept + "/" + name, "content of " + name);
+            WriteFile(emptied + "/" + name, "content of " + name);
+        }
+        // The built-in writer's selection, from a copy that is not emptied.
+        const RunOutput builtIn =
+            Run(ShellQuote(Profile(0, kept, tmp / ("b" + std::to_string(i)), {masks[i]})));
+        ASSERT_EQ(builtIn.exitCode, 0) << builtIn.out;
+        const Names selected = ZipFiles(tmp / ("b" + std::to_string(i)) + "/c0.zip");
+        ASSERT_FALSE(selected.empty());
+
+        const RunOutput seven = Run(ShellQuote(
+            Profile(2, emptied, tmp / ("s" + std::to_string(i)), {masks[i]},
+                    {"EmptyFolders=True", "DeleteFolders=True", "DeleteOnlyIfSuccessful=True"})));
+        ASSERT_EQ(seven.exitCode, 0) << seven.out << seven.err;
+        EXPECT_EQ(SevenZipFiles(tmp / ("s" + std::to_string(i)) + "/c0.7z"), selected);
+        for (const std::string& name : files) {
+            EXPECT_EQ(fs::exists(emptied + "/" + name), selected.count(name) == 0) << name;
+        }
+    }
+}
+
+// A symbolic link that leads back up its tree, and a destination given relative to the current
+// folder: 7-Zip gets only the selected files, and the archive lands where the built-in writer
+// puts it, not inside the source folder.
+TEST_F(RunExternalArchiverTest, ALinkLoopAndARelativeDestinationMeanWhatTheyMeanBuiltIn) {
+    UseSevenZip("7Z", "-r -t7z");
+    const std::string source = tmp / "src";
+    WriteFile(source + "/a.txt", "alpha");
+    WriteFile(source + "/sub/b.txt", "beta");
+    fs::create_directory_symlink("..", source + "/sub/loop");
+    fs::create_directories(tmp / "work");
+    SetCommandPrefix("cd " + ShellQuote(tmp / "work") + " &&");
+    for (int format : {0, 2}) {
+        const std::string destination = "out" + std::to_string(format);
+        const RunOutput run = Run(ShellQuote(Profile(format, source, destination, {{"*.*", ""}})));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::string archive =
+            tmp / ("work/" + destination + "/c0." + (format == 0 ? "zip" : "7z"));
+        ASSERT_TRUE(fs::exists(archive)) << run.out;
+        EXPECT_FALSE(fs::exists(source + "/" + destination));
+        EXPECT_EQ(SevenZipFiles(archive), (Names{"a.txt", "sub/b.txt"}));
+    }
+}
 }  // namespace
 }  // namespace tarvelo::test

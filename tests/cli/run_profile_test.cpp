@@ -117,9 +117,10 @@ TEST_F(RunProfileTest, SevenZipArchiveIsMadeByTheRealProgram) {
     const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string archive = tmp / "out/seven.7z";
-    // Each argument shell-quoted; "*.*" handed over as "*" so 7-Zip takes names without a dot.
-    EXPECT_THAT(run.out, HasSubstr(" Executing: /usr/bin/" + sevenZip + " a -ssc- -r -t7z " +
-                                   archive + " '*'\n"));
+    // Each argument shell-quoted; the files go by a list of our own selection (recursion is
+    // the list's, so "-r" is left out).
+    EXPECT_THAT(run.out, HasSubstr(" Executing: /usr/bin/" + sevenZip + " a -ssc- -t7z " +
+                                   "-scsUTF-8 -spd " + archive + " @/"));
     EXPECT_THAT(run.out, HasSubstr(" Return code: 0\n"));
     EXPECT_THAT(run.out, HasSubstr(" Archive successfully created\n"));
     const CommandResult listing = RunShell(sevenZip + " l -slt " + ShellQuote(archive));
@@ -147,9 +148,8 @@ TEST_F(RunProfileTest, WinRarCommandLineAndExitCodeRules) {
     WriteFile(rar + ".code", "1");
     RunOutput run = Run(ShellQuote(profile));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_THAT(run.out, HasSubstr(" Executing: " + ShellQuote(rar) +
-                                   " a -r -dh -m5 -s '-x~*.*' '-x*.tmp' " + tmp / "out/first.rar" +
-                                   " '*.doc' '*.xls'\n"));
+    EXPECT_THAT(run.out, HasSubstr(" Executing: " + ShellQuote(rar) + " a -dh -m5 -s -scfl " +
+                                   tmp / "out/first.rar" + " @/"));
     EXPECT_THAT(run.out, HasSubstr(" [Warning] WinRAR reported warnings (exit code 1), files may "
                                    "be missing from the archive\n"));
     EXPECT_THAT(run.out, HasSubstr(" Archive successfully created\n"));
@@ -157,9 +157,12 @@ TEST_F(RunProfileTest, WinRarCommandLineAndExitCodeRules) {
     EXPECT_THAT(run.out, HasSubstr(" Attributes: N/A\n"));
     EXPECT_THAT(run.out, HasSubstr(" Return code: 1\n"));
     // The arguments the program really received, and the folder it started in.
-    const std::string firstArgs = "a\n-r\n-dh\n-m5\n-s\n-x~*.*\n-x*.tmp\n" + tmp / "out/first.rar" +
-                                  "\n*.doc\n*.xls\n" + a + "\n";
-    EXPECT_THAT(ReadFile(rar + ".args"), ::testing::StartsWith(firstArgs));
+    // (the list file's name is a temporary one).
+    const std::string firstArgs = "a\n-dh\n-m5\n-s\n-scfl\n" + tmp / "out/first.rar" + "\n@/";
+    const std::string args = ReadFile(rar + ".args");
+    EXPECT_THAT(args, ::testing::StartsWith(firstArgs));
+    EXPECT_THAT(args.substr(0, args.find(tmp / "out/second.rar")),
+                ::testing::EndsWith("\n" + a + "\na\n-dh\n-m5\n-s\n-scfl\n"));
 
     // Exit code 2 ends the run after that entry, with the error box.
     fs::remove(rar + ".args");
@@ -170,7 +173,10 @@ TEST_F(RunProfileTest, WinRarCommandLineAndExitCodeRules) {
                                    "external program was aborted."));
     EXPECT_THAT(run.out, HasSubstr(" [Error] Archive creation failed: WinRAR ended with exit code "
                                    "2\n"));
-    EXPECT_EQ(ReadFile(rar + ".args"), firstArgs);
+    const std::string onlyFirst = ReadFile(rar + ".args");
+    EXPECT_THAT(onlyFirst, ::testing::StartsWith(firstArgs));
+    EXPECT_THAT(onlyFirst, ::testing::EndsWith("\n" + a + "\n"));
+    EXPECT_THAT(onlyFirst, Not(HasSubstr("second.rar")));
     EXPECT_THAT(run.out, HasSubstr(" [Warning] Task aborted\n"));
     EXPECT_THAT(run.out, HasSubstr(" Task completed with errors, check log for details\n"));
 }

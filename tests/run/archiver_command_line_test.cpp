@@ -214,6 +214,51 @@ TEST(ArchiverCommandLineTest, MasksTranslatedPerArchiver) {
     EXPECT_EQ(BuildArchiverCommand(call).arguments, (Args{"7z", "a", "-r", "-ssc", "/o.7z", "*"}));
 }
 
+// 7-Zip and WinRAR read the files of our own selection from a list file: no masks, no recursion
+// switch (it would match each listed name in every sub-folder), UTF-8 lines, names that are
+// never wildcards. Each line names the file as the archiver is to store it from its folder.
+TEST(ArchiverCommandLineTest, ListFileFormsForSevenZipAndWinRar) {
+    const struct {
+        ArchiverKind kind;
+        std::string parameters;
+        bool fullPath;
+        Args arguments;
+        std::string folder;
+        std::string line;  // of /data/docs/sub/-a b.txt
+    } cases[] = {
+        {ArchiverKind::SevenZip, "-r -t7z", false,
+         Args{"7z", "a", "-ssc-", "-t7z", "-scsUTF-8", "-spd", "/out/d.7z", "@/tmp/list"},
+         "/data/docs/", "sub/-a b.txt"},
+        {ArchiverKind::SevenZip, "-R0 -mx=9", true,
+         Args{"7z", "a", "-ssc-", "-mx=9", "-scsUTF-8", "-spd", "/out/d.7z", "@/tmp/list"}, "/",
+         "data/docs/sub/-a b.txt"},
+        {ArchiverKind::WinRar, "-r -m5", false,
+         Args{"7z", "a", "-m5", "-scfl", "/out/d.7z", "@/tmp/list"}, "/data/docs/", "sub/-a b.txt"},
+        {ArchiverKind::WinRar, "-r- -m5", true,
+         Args{"7z", "a", "-m5", "-ep2", "-scfl", "/out/d.7z", "@/tmp/list"}, "/data/docs/",
+         "sub/-a b.txt"},
+    };
+    for (const auto& c : cases) {
+        ArchiverCall call;
+        call.kind = c.kind;
+        call.program = "7z";
+        call.parameters = c.parameters;
+        call.alwaysFullPath = c.fullPath;
+        call.folder = "/data/docs/";
+        call.archivePath = "/out/d.7z";
+        call.includeMasks = {"-a*", "*.txt"};
+        call.excludeMasks = {"sub"};
+        call.listFile = "/tmp/list";
+        const ArchiverCommand command = BuildArchiverCommand(call);
+        EXPECT_EQ(command.arguments, c.arguments) << c.parameters;
+        EXPECT_EQ(command.workingFolder, c.folder) << c.parameters;
+        EXPECT_EQ(ListFileLine(call, "/data/docs/sub/-a b.txt"), c.line) << c.parameters;
+    }
+    EXPECT_TRUE(ReadsListFile(ArchiverKind::SevenZip));
+    EXPECT_TRUE(ReadsListFile(ArchiverKind::WinRar));
+    EXPECT_FALSE(ReadsListFile(ArchiverKind::WinZip));
+}
+
 TEST(ArchiverCommandLineTest, ExitCodesPerArchiver) {
     EXPECT_EQ(ClassifyExitCode(ArchiverKind::SevenZip, 0), ArchiverExit::Success);
     EXPECT_EQ(ClassifyExitCode(ArchiverKind::SevenZip, 1), ArchiverExit::Warnings);

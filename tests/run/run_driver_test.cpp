@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
+#include "platform/platform.h"
 #include "profile/profile_file.h"
+#include "run/run_texts.h"
 
 #include "support/recording_run_host.h"
 #include "support/test_support.h"
@@ -50,7 +53,20 @@ class ScriptedHost : public test::RecordingRunHost {
     std::vector<std::string> titles;
     std::string trigger;
     std::function<void()> onTrigger;
+    // Called when the run shows a folder it starts archiving, and when it shows a side progress.
+    std::function<void(const std::string& folder)> onShowFolder;
+    std::function<void(const std::string& label)> onSideProgress;
     void SetTitle(const std::string& title) override { titles.push_back(title); }
+    void ShowFolder(const std::string& folder, const std::string&) override {
+        if (onShowFolder) {
+            onShowFolder(folder);
+        }
+    }
+    void ShowSideProgress(int, const std::string& label) override {
+        if (onSideProgress) {
+            onSideProgress(label);
+        }
+    }
     void LogAppended(const LogEntry& line) override {
         RecordingRunHost::LogAppended(line);
         if (!trigger.empty() && line.text.find(trigger) != std::string::npos && onTrigger) {
@@ -396,6 +412,107 @@ TEST_F(RunDriverTest, AWindowThreadReadsProgressAndMovesTheSliderWithoutChanging
     EXPECT_EQ(last.FolderNumber, 2);
     EXPECT_EQ(last.ErrorCount, 0);
     EXPECT_EQ(last.CreatedArchiveCount, 2);
+}
+
+// Emptying works from what the archive holds as it was read: a file of the first folder that
+// changes while the second folder is archived stays, as does one created meanwhile.
+TEST_F(RunDriverTest, EmptyingDeletesOnlyTheFilesStillAsTheirArchiveHoldsThem) {
+    AddEntry("one");
+    AddEntry("two");
+    const std::string one = tmp / "one";
+    test::WriteFile(one + "/same.txt", "unchanged");
+    test::WriteFile(one + "/rewritten.txt", "old text");
+    test::WriteFile(one + "/appended.txt", "first part");
+    test::WriteFile(one + "/replaced.txt", "old copy");
+    profile.Options.EmptyFolders = true;
+    profile.Options.DeleteFolders = true;
+    host.onShowFolder = [&](const std::string& folder) {
+        if (folder != tmp / "two") {
+            return;
+        }
+        test::WriteFile(one + "/rewritten.txt", "new text");  // same size, new time
+        std::ofstream(one + "/appended.txt", std::ios::app) << ", second part";
+        // Another file under the same name, size and modification time: only its inode differs.
+        test::WriteFile(one + "/replacement", "new copy");
+        std::filesystem::last_write_time(one + "/replacement",
+                                         std::filesystem::last_write_time(one + "/replaced.txt"));
+        std::filesystem::rename(one + "/replacement", one + "/replaced.txt");
+        test::WriteFile(one + "/created.txt", "in no archive");
+    };
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(driver->State().ErrorCount, 0);
+
+    struct Expected {
+        const char* name;
+        const char* content;  // nullptr: deleted
+    };
+    for (const Expected& e :
+         {Expected{"file.txt", nullptr}, Expected{"same.txt", nullptr},
+          Expected{"rewritten.txt", "new text"},
+          Expected{"appended.txt", "first part, second part"}, Expected{"replaced.txt", "new copy"},
+          Expected{"created.txt", "in no archive"}}) {
+        const std::string path = one + "/" + e.name;
+        if (e.content == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        } else {
+            ASSERT_TRUE(std::filesystem::exists(path)) << path;
+            EXPECT_EQ(test::ReadFile(path), e.content) << path;
+        }
+    }
+    for (const char* name : {"rewritten.txt", "appended.txt", "replaced.txt"}) {
+        EXPECT_NE(IndexOf("[Warning] Not deleting " + one + "/" + name +
+                          ": changed since it was archived"),
+                  host.Messages().size())
+            << name;
+    }
+    // The archive holds the old contents, and the second folder is gone as asked.
+    for (const auto& [name, content] :
+         std::map<std::string, std::string>{{"rewritten.txt", "old text"},
+                                            {"appended.txt", "first part"},
+                                            {"replaced.txt", "old copy"}}) {
+        EXPECT_EQ(
+            test::RunShell("unzip -p " + test::ShellQuote(tmp / "out/one.zip") + " " + name).output,
+            content);
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "two"));
+    EXPECT_TRUE(std::filesystem::exists(one));
+}
+
+// A file changed after it was read but before its archive attribute is cleared keeps the
+// attribute, so the next incremental archive takes its new state.
+TEST_F(RunDriverTest, AFileChangedBeforeItsMarkStaysMarkedForTheNextIncrementalArchive) {
+    AddEntry("one");
+    const std::string changed = tmp / "one/file.txt";
+    const std::string steady = tmp / "one/steady.txt";
+    test::WriteFile(steady, "stays as it was");
+    if (!platform::ArchiveAttributeSupported(changed)) {
+        GTEST_SKIP() << "no user extended attributes on " << tmp.path();
+    }
+    profile.Entries[0].Attributes = "Incremental";
+    host.answers = {true};  // a baseline: every file
+    bool rewritten = false;
+    host.onSideProgress = [&](const std::string& label) {
+        if (label == kResettingAttributesLabel && !rewritten) {
+            rewritten = true;
+            test::WriteFile(changed, "written while the run marked its files");
+        }
+    };
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(driver->State().ErrorCount, 0);
+    EXPECT_TRUE(platform::IsArchiveAttributeSet(changed));
+    EXPECT_FALSE(platform::IsArchiveAttributeSet(steady));
+
+    std::filesystem::remove(tmp / "out/one.zip");
+    host = ScriptedHost();
+    host.owner = &profile;
+    host.answers = {false};  // no baseline: only what changed
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(test::RunShell("unzip -Z1 " + test::ShellQuote(tmp / "out/one.zip")).output,
+              "file.txt\n");
+    EXPECT_EQ(
+        test::RunShell("unzip -p " + test::ShellQuote(tmp / "out/one.zip") + " file.txt").output,
+        "written while the run marked its files");
 }
 
 }  // namespace

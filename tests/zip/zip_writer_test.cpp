@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "platform/platform.h"
@@ -812,4 +813,60 @@ TEST_F(ZipWriterTest, ExactModificationTimesAreStoredAndReadBackByThePeers) {
     EXPECT_NE(info.output.find("(UT extra field modtime): 2023 Nov 14 22:13:21 UTC"),
               std::string::npos)
         << info.output;
+}
+
+// Each file the archive holds is reported with its state as it was read: files stored whole by
+// the workers, files streamed here, and (in an update) files whose entries were kept. Folders
+// and named pipes hold no file data and are not reported; selection alone finds the same files.
+TEST_F(ZipWriterTest, EachFileTheArchiveHoldsIsReportedAsItWasRead) {
+    WriteFile(src() + "/small.txt", "small");
+    WriteFile(src() + "/large.bin", RandomBytes(50000, 3));  // above WholeEntryLimit below
+    WriteFile(src() + "/sub/deep.txt", "deep");
+    ASSERT_EQ(mkfifo((src() + "/sub/pipe").c_str(), 0600), 0);
+    const std::string archive = tmp / "reported.zip";
+    std::map<std::string, TArchivedIdentity> reported;
+    auto configure = [&](TZipWriter& w) {
+        ConfigureTree(w, src(), archive);
+        w.WholeEntryLimit = 4096;
+        w.OnFileArchived = [&](TZipWriter&, const std::string& path,
+                               const TArchivedIdentity& identity) {
+            EXPECT_TRUE(reported.emplace(path, identity).second) << path;
+        };
+    };
+    auto expectCurrentStates = [&] {
+        std::vector<std::string> names;
+        for (const auto& [path, identity] : reported) {
+            names.push_back(path.substr(src().size()));
+            const auto now = platform::CurrentArchivedState(path);
+            ASSERT_TRUE(now.has_value()) << path;
+            EXPECT_TRUE(*now == identity) << path;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"/large.bin", "/small.txt", "/sub/deep.txt"}));
+    };
+
+    TZipWriter selector;
+    configure(selector);
+    std::vector<std::string> selected;
+    for (const TSelectedFile& file : selector.Select()) {
+        selected.push_back(file.path.substr(src().size()));
+    }
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::string>{"/large.bin", "/small.txt", "/sub/deep.txt"}));
+    EXPECT_EQ(selector.FilesList, std::vector<std::string>{"*.*"});
+    EXPECT_FALSE(platform::FileExists(archive));
+
+    TZipWriter first;
+    configure(first);
+    first.Zip();
+    expectCurrentStates();
+
+    // An update: one file replaced, the others kept, all of them held and reported.
+    reported.clear();
+    WriteFile(src() + "/small.txt", "small, and now longer");
+    platform::SetFileTime(src() + "/small.txt", std::time(nullptr) + 3600);
+    TZipWriter update;
+    configure(update);
+    EXPECT_EQ(update.Zip(), 1);
+    expectCurrentStates();
+    EXPECT_EQ(reported.at(src() + "/small.txt").size, 21u);
 }

@@ -1,6 +1,7 @@
 // File attributes on POSIX: R from the owner's write permission, H from a leading dot, and the
 // archive attribute emulated by a size/modification-time record in a user extended attribute.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,11 +20,46 @@ constexpr const char* kArchiveRecordName = "user.tarvelo.archived";
 
 // The record: size and modification time to the nanosecond, so a rewrite within the same second
 // still counts as a change.
-std::string ArchiveRecord(const struct stat& st) {
+std::string ArchiveRecord(uint64_t size, int64_t seconds, int64_t nanoseconds) {
     char text[80];
-    std::snprintf(text, sizeof text, "%llu %lld %ld", static_cast<unsigned long long>(st.st_size),
-                  static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
+    std::snprintf(text, sizeof text, "%llu %lld %lld", static_cast<unsigned long long>(size),
+                  static_cast<long long>(seconds), static_cast<long long>(nanoseconds));
     return text;
+}
+
+std::string ArchiveRecord(const struct stat& st) {
+    return ArchiveRecord(static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+ArchivedState StateFromStat(const struct stat& st) {
+    ArchivedState state;
+    state.size = static_cast<uint64_t>(st.st_size);
+    state.mtime = st.st_mtim.tv_sec;
+    state.mtimeNs = st.st_mtim.tv_nsec;
+    state.inode = static_cast<uint64_t>(st.st_ino);
+    state.device = static_cast<uint64_t>(st.st_dev);
+    return state;
+}
+
+// Writes `record` as the archive record of `path`; a read-only file of our own gets the write
+// permission user attributes need for a moment (changing the mode touches neither size nor
+// modification time).
+bool WriteArchiveRecord(const std::string& path, const struct stat& st, const std::string& record) {
+    if (setxattr(path.c_str(), kArchiveRecordName, record.data(), record.size(), 0) == 0) {
+        return true;
+    }
+    if (errno != EACCES || st.st_uid != geteuid() || (st.st_mode & S_IWUSR) != 0) {
+        return false;
+    }
+    mode_t mode = st.st_mode & 07777;
+    if (chmod(path.c_str(), mode | S_IWUSR) != 0) {
+        return false;
+    }
+    bool written = setxattr(path.c_str(), kArchiveRecordName, record.data(), record.size(), 0) == 0;
+    int error = errno;
+    chmod(path.c_str(), mode);
+    errno = error;
+    return written;
 }
 
 bool IsUnsupported(int error) {
@@ -96,24 +132,27 @@ bool ClearArchiveAttribute(const std::string& path) {
     if (path.empty() || stat(path.c_str(), &st) != 0) {
         return false;
     }
-    std::string record = ArchiveRecord(st);
-    if (setxattr(path.c_str(), kArchiveRecordName, record.data(), record.size(), 0) == 0) {
-        return true;
+    return WriteArchiveRecord(path, st, ArchiveRecord(st));
+}
+
+std::optional<ArchivedState> CurrentArchivedState(const std::string& path) {
+    struct stat st;
+    if (path.empty() || posix::StatPath(path, st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return std::nullopt;
     }
-    // User attributes need write permission; a read-only file of our own gets it for a moment
-    // (changing the mode touches neither size nor modification time).
-    if (errno != EACCES || st.st_uid != geteuid() || (st.st_mode & S_IWUSR) != 0) {
+    return StateFromStat(st);
+}
+
+bool ClearArchiveAttribute(const std::string& path, const ArchivedState& archived) {
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !(StateFromStat(st) == archived)) {
         return false;
     }
-    mode_t mode = st.st_mode & 07777;
-    if (chmod(path.c_str(), mode | S_IWUSR) != 0) {
-        return false;
-    }
-    bool written = setxattr(path.c_str(), kArchiveRecordName, record.data(), record.size(), 0) == 0;
-    int error = errno;
-    chmod(path.c_str(), mode);
-    errno = error;
-    return written;
+    // The archived state, not a fresh look: a change from here on still reads as one.
+    return WriteArchiveRecord(path, st,
+                              ArchiveRecord(archived.size, archived.mtime, archived.mtimeNs));
 }
 
 bool SetArchiveAttribute(const std::string& path) {

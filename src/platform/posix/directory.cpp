@@ -48,8 +48,10 @@ FileInfo MakeInfo(const std::string& fullPath, const std::string& name, const st
     }
     info.size = info.IsDirectory() ? 0 : static_cast<uint64_t>(st.st_size);
     info.mtime = st.st_mtim.tv_sec;
-    info.mtimeNs = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    info.mtimeNs = st.st_mtim.tv_nsec;
     info.mode = static_cast<uint32_t>(st.st_mode);
+    info.inode = static_cast<uint64_t>(st.st_ino);
+    info.device = static_cast<uint64_t>(st.st_dev);
     return info;
 }
 
@@ -95,6 +97,8 @@ struct stat OpenedStat(const FileHandle& file) {
     st.st_size = static_cast<off_t>(opened.size);
     st.st_mtim.tv_sec = static_cast<time_t>(opened.mtime);
     st.st_mtim.tv_nsec = static_cast<long>(opened.mtimeNs);
+    st.st_ino = static_cast<ino_t>(opened.inode);
+    st.st_dev = static_cast<dev_t>(opened.device);
     return st;
 }
 

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,7 +210,8 @@ std::vector<FileHandle::OpenedState> LookUpOpened(const std::vector<int>& descri
                 io_uring_prep_nop(sqe);
             } else if (i < n) {
                 io_uring_prep_statx(sqe, descriptors[k], "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
-                                    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &stats[k]);
+                                    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO,
+                                    &stats[k]);
             } else {
                 io_uring_prep_fgetxattr(sqe, descriptors[k], posix::ArchiveRecordName(),
                                         records[k].data(), posix::kArchiveRecordRoom);
@@ -225,6 +227,8 @@ std::vector<FileHandle::OpenedState> LookUpOpened(const std::vector<int>& descri
         state.mtime = sx.stx_mtime.tv_sec;
         state.mtimeNs = sx.stx_mtime.tv_nsec;
         state.mode = sx.stx_mode;
+        state.inode = sx.stx_ino;
+        state.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
         const int record = results[n + k];
         if (!items[k].readArchiveBit || RingDeclined(record))
             continue;

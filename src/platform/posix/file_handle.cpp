@@ -85,6 +85,8 @@ bool FileHandle::Adopt(int fd, Mode mode, const OpenedState* seen) {
         state.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
         state.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_nsec);
         state.mode = static_cast<uint32_t>(st.st_mode);
+        state.inode = static_cast<uint64_t>(st.st_ino);
+        state.device = static_cast<uint64_t>(st.st_dev);
     }
     const bool known = state.mode != 0;  // every file has a type
     if ((known && S_ISDIR(state.mode)) || (mode == Mode::Read && !(known && S_ISREG(state.mode)))) {
