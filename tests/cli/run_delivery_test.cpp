@@ -303,14 +303,17 @@ TEST_F(RunDeliveryTest, RefusedRenamesNeverLeaveTheServerWithoutACompleteArchive
     }
 }
 
-// A server that takes the data and then never answers: the Stop (SIGTERM) ends the upload at
-// once, and the log e-mail that follows (to a server that stalls the same way) has a short bound.
+// A server that takes the data and then never answers: the Stop (SIGTERM) ends the upload or
+// the e-mail at once, and the log e-mail that follows has a short bound when its server stalls
+// the same way, and still arrives when it answers.
 TEST_F(RunDeliveryTest, StopEndsTransfersToAServerThatStoppedAnsweringAtOnce) {
     struct Case {
         std::string name;
-        bool upload;  // stall in the upload; else in e-mailing the archive
+        bool upload;      // stall in the upload; else in e-mailing the archive
+        bool logArrives;  // the log e-mail goes to a server that answers
     };
-    for (const Case& c : {Case{"upload", true}, Case{"mail", false}}) {
+    for (const Case& c : {Case{"upload", true, false}, Case{"mail", false, false},
+                          Case{"upload-log-mailed", true, true}}) {
         SCOPED_TRACE(c.name);
         const fs::path root = tmp / ("ftproot-" + c.name);
         const fs::path mail = tmp / ("mail-" + c.name);
@@ -321,8 +324,12 @@ TEST_F(RunDeliveryTest, StopEndsTransfersToAServerThatStoppedAnsweringAtOnce) {
         const std::string smtpStalls = tmp / ("smtp-stalls-" + c.name);
         LocalServer ftp(FtpServerScript(), {"--root", root, "--user", "backup", "--password", "pw",
                                             "--stall-after-data", "--stall-file", ftpStalls});
-        LocalServer smtp(SmtpServerScript(),
-                         {"--folder", mail, "--stall-after-data", "--stall-file", smtpStalls});
+        std::vector<std::string> smtpArguments = {"--folder", mail};
+        if (!c.logArrives) {
+            smtpArguments.insert(smtpArguments.end(),
+                                 {"--stall-after-data", "--stall-file", smtpStalls});
+        }
+        LocalServer smtp(SmtpServerScript(), smtpArguments);
         WriteSettings(SmtpSettings(smtp.port()));
         WriteFile(tmp / "a/one.txt", "one");
         fs::remove(LogFilePath());
@@ -351,11 +358,21 @@ TEST_F(RunDeliveryTest, StopEndsTransfersToAServerThatStoppedAnsweringAtOnce) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         const std::string out = ReadFile(outFile);
         ASSERT_TRUE(fs::exists(LogFilePath())) << out;
-        EXPECT_THAT(ReadFile(LogFilePath()), HasSubstr("E-mailed log to ops@example.org failed"));
         // The old archive is never lost; the new one was not acknowledged and goes.
         EXPECT_EQ(ReadFile(root / "first.zip"), "the archive of yesterday");
         EXPECT_EQ(Names(root), std::vector<std::string>{"first.zip"}) << out;
-        EXPECT_TRUE(ReadStoredMails(mail).empty());
+        const std::vector<StoredMail> mails = ReadStoredMails(mail);
+        if (!c.logArrives) {
+            EXPECT_THAT(ReadFile(LogFilePath()),
+                        HasSubstr("E-mailed log to ops@example.org failed"));
+            EXPECT_TRUE(mails.empty());
+            continue;
+        }
+        EXPECT_THAT(ReadFile(LogFilePath()),
+                    HasSubstr("Log successfully e-mailed to ops@example.org"));
+        ASSERT_EQ(mails.size(), 1u) << out;
+        EXPECT_THAT(mails[0].subject, HasSubstr("Tarvelo task failed"));
+        EXPECT_THAT(mails[0].body, HasSubstr("User disconnected from FTP server 127.0.0.1"));
     }
 }
 
