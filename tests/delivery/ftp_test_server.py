@@ -7,7 +7,8 @@ slows uploads down to that many bytes per second;
 says anything (for time-out tests). --refuse-rename refuses RNTO: "all" every rename, "existing"
 onto a file that exists, "partial" of a file whose name ends in ".part". --stall-after-data
 takes an upload's data, then never answers on that control connection again (a new connection
-is served as usual); each time it does so it appends a line to --stall-file.
+is served as usual), --stall-on-rename does the same from the first RNFR on; each time either
+does so it appends a line to --stall-file.
 """
 import argparse
 import os
@@ -74,6 +75,12 @@ def run_ftp(args):
             else:
                 super().respond(resp, logfun)
 
+        def ftp_RNFR(self, path):
+            if args.stall_on_rename:
+                stall(self)
+                return
+            return super().ftp_RNFR(path)
+
         def ftp_RNTO(self, path):
             source = self._rnfr or ""
             refuse = (args.refuse_rename == "all" or
@@ -120,6 +127,7 @@ def main():
     parser.add_argument("--refuse-rename", choices=["none", "all", "existing", "partial"],
                         default="none")
     parser.add_argument("--stall-after-data", action="store_true")
+    parser.add_argument("--stall-on-rename", action="store_true")
     parser.add_argument("--stall-file", default="")
     parser.add_argument("--tls", action="store_true", help="offer TLS, self-signed")
     args = parser.parse_args()
