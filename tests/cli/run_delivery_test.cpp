@@ -270,18 +270,24 @@ TEST_F(RunDeliveryTest, MailRefusedForItsSizeIsLoggedWithTheServersReply) {
 // the old one is still there as it was and the new one waits under its partial name.
 TEST_F(RunDeliveryTest, RefusedRenamesNeverLeaveTheServerWithoutACompleteArchive) {
     struct Case {
+        std::string name;
         std::string refuse;
+        bool oldFile;  // the server holds the archive of an earlier run
         int exitCode;
-        bool replaced;  // first.zip holds the new archive; else the old one and a partial file
+        bool replaced;  // first.zip holds the new archive; else the new one stays partial
     };
-    const std::vector<Case> cases = {
-        {"existing", 0, true}, {"all", 1, false}, {"partial", 1, false}};
+    const std::vector<Case> cases = {{"existing", "existing", true, 0, true},
+                                     {"all", "all", true, 1, false},
+                                     {"partial", "partial", true, 1, false},
+                                     {"all-first-upload", "all", false, 1, false}};
     WriteFile(tmp / "a/data.bin", RandomBytes(300000, 11));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.refuse);
-        const fs::path root = tmp / ("ftproot-" + c.refuse);
+        SCOPED_TRACE(c.name);
+        const fs::path root = tmp / ("ftproot-" + c.name);
         fs::create_directories(root);
-        WriteFile(root / "first.zip", "the archive of yesterday");
+        if (c.oldFile) {
+            WriteFile(root / "first.zip", "the archive of yesterday");
+        }
         LocalServer ftp(FtpServerScript(), {"--root", root, "--user", "backup", "--password", "pw",
                                             "--refuse-rename", c.refuse});
         const RunOutput run = Run(ShellQuote(Profile(FtpKeys(ftp.port()))));
@@ -292,14 +298,17 @@ TEST_F(RunDeliveryTest, RefusedRenamesNeverLeaveTheServerWithoutACompleteArchive
             EXPECT_TRUE(ReadFile(root / "first.zip") == archive);
             continue;
         }
-        EXPECT_EQ(Names(root), (std::vector<std::string>{"first.zip", "first.zip.part"}))
-            << run.out;
-        EXPECT_EQ(ReadFile(root / "first.zip"), "the archive of yesterday");
+        std::vector<std::string> expected = {"first.zip.part"};
+        if (c.oldFile) {
+            expected.insert(expected.begin(), "first.zip");
+            EXPECT_EQ(ReadFile(root / "first.zip"), "the archive of yesterday");
+        }
+        EXPECT_EQ(Names(root), expected) << run.out;
         EXPECT_TRUE(ReadFile(root / "first.zip.part") == archive);
         EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(root / "first.zip.part")).exitCode, 0);
         EXPECT_THAT(run.out,
                     HasSubstr("[Error] Unable to upload " + std::string(tmp / "out/first.zip")));
-        EXPECT_THAT(run.out, HasSubstr("first.zip.part"));
+        EXPECT_THAT(run.out, HasSubstr("the complete new file stays as first.zip.part"));
     }
 }
 
