@@ -377,13 +377,18 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
     curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
     std::fclose(upload_);
     upload_ = nullptr;
-    if (renameRefused && connected_) {
-        // Some servers refuse to rename onto an existing file: remove the old one (the new,
-        // complete one is already there under its temporary name), then rename.
-        std::string again;
-        ok = Quote({"*DELE " + finalPath, "RNFR " + partPath, "RNTO " + finalPath}, again);
+    partialKept_ = false;
+    if (stored && !ok) {
+        // The whole file is on the server under its partial name: it stays there (it may be
+        // the only copy of this archive on the server) unless it can take its final name.
+        const std::string refusal = lastReplyText_.empty() ? error : lastReplyText_;
+        std::string outcome = "the complete new file stays as " + PartialName(remoteName) + ", " +
+                              remoteName + " is left as it was";
+        ok = renameRefused && !abort_ && RenameOntoExisting(remoteName, outcome);
         if (!ok) {
-            error = "stored as " + PartialName(remoteName) + " but not renamed: " + error;
+            partialKept_ = true;
+            error = "stored as " + PartialName(remoteName) + " but not renamed to " + remoteName +
+                    " (" + refusal + "): " + outcome;
         }
     }
     if (!ok) {
@@ -397,6 +402,39 @@ bool CurlFtpClient::Put(const std::string& localPath, const std::string& remoteN
         ResetHandle();
     }
     return ok;
+}
+
+bool CurlFtpClient::RenameOntoExisting(const std::string& remoteName, std::string& error) {
+    // Some servers will not rename onto an existing file. The old file is moved aside, the new
+    // one takes its name, and only then the old one goes: at every moment one complete copy
+    // stands on the server, and the final name never holds anything but a whole archive.
+    const std::string partial = PartialName(remoteName);
+    const std::string aside = AsideName(remoteName);
+    const std::string partPath = RemotePath(partial);
+    const std::string finalPath = RemotePath(remoteName);
+    const std::string asidePath = RemotePath(aside);
+    std::string why;
+    if (!Quote({"RNFR " + finalPath, "RNTO " + asidePath}, why)) {
+        error =
+            "the complete new file stays as " + partial + ", " + remoteName + " is left as it was";
+        return false;
+    }
+    if (Quote({"RNFR " + partPath, "RNTO " + finalPath}, why)) {
+        if (!Quote({"DELE " + asidePath}, why)) {
+            Status("Could not remove the previous " + remoteName + ", kept as " + aside + ": " +
+                   why);
+        }
+        return true;
+    }
+    // A refused command may cost the control connection; Quote logs in again on its own.
+    if (Quote({"RNFR " + asidePath, "RNTO " + finalPath}, why)) {
+        error =
+            "the complete new file stays as " + partial + ", " + remoteName + " is left as it was";
+    } else {
+        error = "the complete new file stays as " + partial + ", the previous " + remoteName +
+                " as " + aside;
+    }
+    return false;
 }
 
 void CurlFtpClient::RemovePartial(const std::string& remoteName) {
@@ -428,6 +466,10 @@ void CurlFtpClient::RemovePartialAfterStop(const std::string& remoteName) {
 
 std::string PartialName(const std::string& remoteName) {
     return remoteName + ".part";
+}
+
+std::string AsideName(const std::string& remoteName) {
+    return remoteName + ".previous";
 }
 
 void CurlFtpClient::Disconnect() {

@@ -29,6 +29,7 @@ class CurlFtpClient : public FtpClient {
     bool Put(const std::string& localPath, const std::string& remoteName,
              std::string& error) override;
     void RemovePartial(const std::string& remoteName) override;
+    bool PartialKept() const override { return partialKept_; }
     void Abort() override { abort_ = true; }
     void ResetAbort() override { abort_ = false; }
     void Disconnect() override;
@@ -50,6 +51,9 @@ class CurlFtpClient : public FtpClient {
     void ResetHandle();
     // `name` in the folder chosen by ChangeDir (a full path when the server told it).
     std::string RemotePath(const std::string& name) const;
+    // The server refused to rename the complete upload onto `remoteName`: moves the old file
+    // aside, renames, then removes the old file; moves it back when the rename still fails.
+    bool RenameOntoExisting(const std::string& remoteName, std::string& error);
     // Sends raw commands on the control connection, in order (a leading "*" ignores a failure).
     bool Quote(const std::vector<std::string>& commands, std::string& error);
     // After a Stop cut off a transfer (and the control connection with it): removes the
@@ -78,7 +82,8 @@ class CurlFtpClient : public FtpClient {
     int64_t lastWork_ = -1;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     bool trace_ = false;
-    bool tls_ = true;  // TLS when offered; off for a session whose server's TLS failed
+    bool partialKept_ = false;  // the last Put stored the whole file but could not rename it
+    bool tls_ = true;           // TLS when offered; off for a session whose server's TLS failed
     CURLcode lastResult_ =
         CURLE_OK;  // TARVELO_CURL_TRACE set: the protocol dialogue goes to stderr
 };

@@ -7,6 +7,7 @@
 
 #include "delivery/curl_helpers.h"
 #include "delivery/mail_headers.h"
+#include "platform/platform.h"
 
 namespace tarvelo::delivery {
 
@@ -170,6 +171,7 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts_.responseSeconds);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeouts_.stallSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, timeouts_.totalSeconds);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &CurlMailSender::DebugCallback);
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &session);
@@ -207,6 +209,13 @@ MailError CurlMailSender::Send(const SmtpServer& server, const MailContent& cont
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
     CURLcode rc = curl_easy_perform(h);
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (rc != CURLE_OK && curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+        socket != CURL_SOCKET_BAD) {
+        // libcurl keeps a connection whose reply never came (a time-out, a Stop) and says QUIT
+        // on it when the handle goes, waiting two minutes for an answer that will not come.
+        platform::ShutDownConnection(static_cast<int64_t>(socket));
+    }
     if (server.useTls && IsTlsFailure(rc)) {
         // STARTTLS offered but not trustworthy: no plain-text fallback, which would hand the
         // password and the message to whoever broke the certificate.

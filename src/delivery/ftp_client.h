@@ -30,6 +30,9 @@ struct FtpClientEvents {
 
 // The temporary name a file is stored under until its transfer is complete.
 std::string PartialName(const std::string& remoteName);
+// The name an existing file is moved to while a new one takes its place (for servers that will
+// not rename onto an existing file).
+std::string AsideName(const std::string& remoteName);
 
 class FtpClient {
   public:
@@ -51,6 +54,10 @@ class FtpClient {
     // connection allows it.
     virtual bool Put(const std::string& localPath, const std::string& remoteName,
                      std::string& error) = 0;
+    // After a failed Put: the file arrived whole but the server would not give it its final
+    // name, so it stays under PartialName (the file it was to replace is kept as it was).
+    // Sending it again would not help, and removing it would lose the new copy.
+    virtual bool PartialKept() const = 0;
     // Removes the partial file a failed Put of `remoteName` left behind (errors only reported
     // through the status event).
     virtual void RemovePartial(const std::string& remoteName) = 0;

@@ -292,4 +292,8 @@ long UtcOffsetMinutes(const std::tm& local);
 // The NT-family question of the original system: true where services can be controlled.
 bool IsWindowsNT();
 
+// Ends both directions of a connected socket at once, so that nothing more waits on a peer
+// that stopped answering; the descriptor itself stays open for its owner to close.
+void ShutDownConnection(int64_t socket);
+
 }  // namespace tarvelo::platform

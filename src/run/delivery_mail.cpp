@@ -126,9 +126,25 @@ bool DeliveryService::MailLog(DeliveryRun& run, const std::string& /*logText*/) 
                                                            : "Tarvelo task successful ") +
                       DefaultDateTimeText(now);
     content.date = now;
+    const bool stopped = run.state.AbortRequested;
+    if (stopped) {
+        // The user wants the run to end: a server that does not answer must not hold it for
+        // the full time-outs.
+        run.log.LogLine("The task was stopped: the log e-mail is given " +
+                        std::to_string(kStoppedMailSeconds) + " seconds at most");
+        delivery::TransferTimeouts bounded;
+        bounded.connectSeconds = kStoppedMailSeconds;
+        bounded.responseSeconds = kStoppedMailSeconds;
+        bounded.stallSeconds = kStoppedMailSeconds;
+        bounded.totalSeconds = kStoppedMailSeconds;
+        mail_->SetTimeouts(bounded);
+    }
     // Taken after the banner, so the banner is the last thing in the message.
     content.body = run.log.Text();
     const delivery::MailError error = SendMail(run, content);
+    if (stopped) {
+        mail_->SetTimeouts(timeouts_);
+    }
     if (error != delivery::MailError::None) {
         ++run.state.ErrorCount;
         return false;

@@ -27,7 +27,7 @@ std::string FileNameOf(const std::string& path) {
 DeliveryService::DeliveryService(std::unique_ptr<delivery::FtpClient> ftp,
                                  std::unique_ptr<delivery::MailSender> mail,
                                  const delivery::TransferTimeouts& timeouts)
-    : ftp_(std::move(ftp)), mail_(std::move(mail)) {
+    : ftp_(std::move(ftp)), mail_(std::move(mail)), timeouts_(timeouts) {
     ftp_->SetTimeouts(timeouts);
     mail_->SetTimeouts(timeouts);
     // The client's events arrive on the worker thread and are handed to the waiting run.
@@ -185,8 +185,8 @@ bool DeliveryService::PutWithRetries(DeliveryRun& run, const std::string& path,
             bytesSent_ = bytesTotal_;  // a small file may end before its first progress report
             return true;
         }
-        if (ftpAborted_) {
-            return false;
+        if (ftpAborted_ || ftp_->PartialKept()) {
+            return false;  // a refused rename would be refused again; its file stays
         }
         if (attempt >= kUploadAttempts) {
             RemovePartial(run, name);
@@ -231,8 +231,11 @@ void DeliveryService::UploadNextFile(DeliveryRun& run) {
         return;
     }
     if (!platform::FileExists(path)) {
-        run.log.LogLine("File " + path + " not found, unable to upload");
+        // The archive was made but never reaches the server: the run did not do its job.
+        run.log.LogLine("[Error] File " + path + " not found, unable to upload");
         PopIfHead(list, path);
+        ++run.state.ErrorCount;
+        ++run.state.FtpErrorCount;
         return;
     }
     run.log.Plain();

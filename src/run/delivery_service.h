@@ -44,6 +44,8 @@ std::string MailErrorText(delivery::MailError error);
 class DeliveryService {
   public:
     static constexpr int kUploadAttempts = 3;
+    // After a Stop the log is still e-mailed, but the whole sending gets this long at most.
+    static constexpr long kStoppedMailSeconds = 5;
 
     DeliveryService(std::unique_ptr<delivery::FtpClient> ftp,
                     std::unique_ptr<delivery::MailSender> mail,
@@ -56,6 +58,7 @@ class DeliveryService {
     // MailArchivesTo address; sets state.Mailing while it works.
     void EMailArchives(DeliveryRun& run);
     // E-mails the run log (`logText`) to the profile's EMailAddress. True when it was sent.
+    // After a Stop (state.AbortRequested) the sending is bounded by kStoppedMailSeconds.
     bool MailLog(DeliveryRun& run, const std::string& logText);
     void AbortMail();
 
@@ -84,6 +87,7 @@ class DeliveryService {
 
     std::unique_ptr<delivery::FtpClient> ftp_;
     std::unique_ptr<delivery::MailSender> mail_;
+    delivery::TransferTimeouts timeouts_;
     delivery::BackgroundTransfer transfer_;
     DeliveryRun* current_ = nullptr;  // the run whose step is waiting, for the events
 

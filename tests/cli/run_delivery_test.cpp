@@ -265,6 +265,162 @@ TEST_F(RunDeliveryTest, MailRefusedForItsSizeIsLoggedWithTheServersReply) {
     EXPECT_TRUE(ReadStoredMails(tmp / "mail").empty());
 }
 
+// A server that will not rename (at all, onto an existing file, or the uploaded file itself)
+// must never be left without a complete archive: either the new one stands under its name, or
+// the old one is still there as it was and the new one waits under its partial name.
+TEST_F(RunDeliveryTest, RefusedRenamesNeverLeaveTheServerWithoutACompleteArchive) {
+    struct Case {
+        std::string name;
+        std::string refuse;
+        bool oldFile;  // the server holds the archive of an earlier run
+        int exitCode;
+        bool replaced;  // first.zip holds the new archive; else the new one stays partial
+    };
+    const std::vector<Case> cases = {{"existing", "existing", true, 0, true},
+                                     {"all", "all", true, 1, false},
+                                     {"partial", "partial", true, 1, false},
+                                     {"all-first-upload", "all", false, 1, false}};
+    WriteFile(tmp / "a/data.bin", RandomBytes(300000, 11));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = tmp / ("ftproot-" + c.name);
+        fs::create_directories(root);
+        if (c.oldFile) {
+            WriteFile(root / "first.zip", "the archive of yesterday");
+        }
+        LocalServer ftp(FtpServerScript(), {"--root", root, "--user", "backup", "--password", "pw",
+                                            "--refuse-rename", c.refuse});
+        const RunOutput run = Run(ShellQuote(Profile(FtpKeys(ftp.port()))));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        const std::string archive = ReadFile(tmp / "out/first.zip");
+        if (c.replaced) {
+            EXPECT_EQ(Names(root), std::vector<std::string>{"first.zip"}) << run.out;
+            EXPECT_TRUE(ReadFile(root / "first.zip") == archive);
+            continue;
+        }
+        std::vector<std::string> expected = {"first.zip.part"};
+        if (c.oldFile) {
+            expected.insert(expected.begin(), "first.zip");
+            EXPECT_EQ(ReadFile(root / "first.zip"), "the archive of yesterday");
+        }
+        EXPECT_EQ(Names(root), expected) << run.out;
+        EXPECT_TRUE(ReadFile(root / "first.zip.part") == archive);
+        EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(root / "first.zip.part")).exitCode, 0);
+        EXPECT_THAT(run.out,
+                    HasSubstr("[Error] Unable to upload " + std::string(tmp / "out/first.zip")));
+        EXPECT_THAT(run.out, HasSubstr("the complete new file stays as first.zip.part"));
+    }
+}
+
+// A server that takes the data and then never answers: the Stop (SIGTERM) ends the upload or
+// the e-mail at once, and the log e-mail that follows has a short bound when its server stalls
+// the same way, and still arrives when it answers.
+TEST_F(RunDeliveryTest, StopEndsTransfersToAServerThatStoppedAnsweringAtOnce) {
+    struct Case {
+        std::string name;
+        bool upload;      // stall in the upload; else in e-mailing the archive
+        bool logArrives;  // the log e-mail goes to a server that answers
+    };
+    for (const Case& c : {Case{"upload", true, false}, Case{"mail", false, false},
+                          Case{"upload-log-mailed", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = tmp / ("ftproot-" + c.name);
+        const fs::path mail = tmp / ("mail-" + c.name);
+        fs::create_directories(root);
+        fs::create_directories(mail);
+        WriteFile(root / "first.zip", "the archive of yesterday");
+        const std::string ftpStalls = tmp / ("ftp-stalls-" + c.name);
+        const std::string smtpStalls = tmp / ("smtp-stalls-" + c.name);
+        LocalServer ftp(FtpServerScript(), {"--root", root, "--user", "backup", "--password", "pw",
+                                            "--stall-after-data", "--stall-file", ftpStalls});
+        std::vector<std::string> smtpArguments = {"--folder", mail};
+        if (!c.logArrives) {
+            smtpArguments.insert(smtpArguments.end(),
+                                 {"--stall-after-data", "--stall-file", smtpStalls});
+        }
+        LocalServer smtp(SmtpServerScript(), smtpArguments);
+        WriteSettings(SmtpSettings(smtp.port()));
+        WriteFile(tmp / "a/one.txt", "one");
+        fs::remove(LogFilePath());
+        std::vector<std::string> keys = {"SendEMail=True",
+                                         TextKey("EMailAddress", "ops@example.org")};
+        if (c.upload) {
+            const std::vector<std::string> ftpKeys = FtpKeys(ftp.port());
+            keys.insert(keys.end(), ftpKeys.begin(), ftpKeys.end());
+        } else {
+            keys.push_back("MailArchives=True");
+            keys.push_back(TextKey("MailArchivesTo", "vault@example.org"));
+        }
+        const std::string outFile = tmp / ("out-" + c.name + ".txt");
+        const int pid = Spawn({Profile(keys)}, outFile);
+        ASSERT_GT(pid, 0);
+        // The server holds the whole file and has stopped answering.
+        ASSERT_TRUE(WaitForText(c.upload ? ftpStalls : smtpStalls, "stalled"));
+        int status = 0;
+        const auto stop = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+        const auto took = std::chrono::steady_clock::now() - stop;
+        // The servers would keep it waiting 60 s a reply; the log e-mail has a few seconds.
+        EXPECT_LT(took, std::chrono::seconds(15));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string out = ReadFile(outFile);
+        ASSERT_TRUE(fs::exists(LogFilePath())) << out;
+        // The old archive is never lost; the new one was not acknowledged and goes.
+        EXPECT_EQ(ReadFile(root / "first.zip"), "the archive of yesterday");
+        EXPECT_EQ(Names(root), std::vector<std::string>{"first.zip"}) << out;
+        const std::vector<StoredMail> mails = ReadStoredMails(mail);
+        if (!c.logArrives) {
+            EXPECT_THAT(ReadFile(LogFilePath()),
+                        HasSubstr("E-mailed log to ops@example.org failed"));
+            EXPECT_TRUE(mails.empty());
+            continue;
+        }
+        EXPECT_THAT(ReadFile(LogFilePath()),
+                    HasSubstr("Log successfully e-mailed to ops@example.org"));
+        ASSERT_EQ(mails.size(), 1u) << out;
+        EXPECT_THAT(mails[0].subject, HasSubstr("Tarvelo task failed"));
+        EXPECT_THAT(mails[0].body, HasSubstr("User disconnected from FTP server 127.0.0.1"));
+    }
+}
+
+// An archive that disappears before its turn to be uploaded is an error of the run.
+TEST_F(RunDeliveryTest, ArchiveDeletedBeforeItsUploadFailsTheRun) {
+    fs::create_directories(tmp / "ftproot");
+    // Slow enough that the second archive is still waiting while the first one goes.
+    LocalServer ftp(FtpServerScript(), {"--root", tmp / "ftproot", "--user", "backup", "--password",
+                                        "pw", "--read-limit", "40000"});
+    WriteFile(tmp / "a/big.bin", RandomBytes(200000, 12));
+    WriteFile(tmp / "b/two.txt", "two");
+    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False",
+                                      "CompressionLevel=0", "FolderCount=2"};
+    for (const auto& l : EntryKeys(0, tmp / "a", "first", tmp / "out")) {
+        lines.push_back(l);
+    }
+    for (const auto& l : EntryKeys(1, tmp / "b", "second", tmp / "out")) {
+        lines.push_back(l);
+    }
+    for (const auto& l : FtpKeys(ftp.port())) {
+        lines.push_back(l);
+    }
+    const std::string outFile = tmp / "out.txt";
+    const int pid = Spawn({WriteProfile("p.kvf", lines)}, outFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForText(outFile, "Uploading file 1 of 2"));
+    ASSERT_TRUE(fs::remove(tmp / "out/second.zip"));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = ReadFile(outFile);
+    EXPECT_THAT(out, HasSubstr("File " + std::string(tmp / "out/second.zip") +
+                               " not found, unable to upload"));
+    EXPECT_THAT(out, HasSubstr(" FTP upload completed with errors, check log for details\n"));
+    EXPECT_EQ(Names(tmp / "ftproot"), std::vector<std::string>{"first.zip"});
+    EXPECT_TRUE(ReadFile(tmp / "ftproot/first.zip") == ReadFile(tmp / "out/first.zip"));
+}
+
 TEST_F(RunDeliveryTest, UnreachableFtpServerIsAnErrorOfTheRun) {
     WriteFile(tmp / "a/one.txt", "one");
     std::vector<std::string> lines = {"ArchiveFormat=0",

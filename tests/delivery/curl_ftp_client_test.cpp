@@ -197,6 +197,45 @@ TEST_F(CurlFtpClientTest, AbortFromAnotherThreadEndsAPutInProgress) {
     EXPECT_TRUE(client.Connect(Login(), error)) << error;
 }
 
+// A server that stops answering once it holds the whole file (before its reply to the data, or
+// when asked to rename) would hold the Put for minutes whatever the time-outs say; an Abort
+// from another thread ends it at once, and the old file stays as it was.
+TEST_F(CurlFtpClientTest, AbortEndsTheWaitForAServerThatStoppedAnswering) {
+    for (const char* mode : {"--stall-after-data", "--stall-on-rename"}) {
+        SCOPED_TRACE(mode);
+        const std::string stalls = tmp / (std::string("stalls") + mode);
+        StartServer({mode, "--stall-file", stalls});
+        TransferTimeouts patient;
+        patient.responseSeconds = 120;
+        patient.stallSeconds = 120;
+        client.SetTimeouts(patient);
+        client.ResetAbort();
+        test::WriteFile(tmp / "root/backups/file.zip", "the archive of yesterday");
+        test::WriteFile(tmp / "file.zip", test::RandomBytes(100000, 21));
+        std::string error;
+        ASSERT_TRUE(client.Connect(Login(), error)) << error;
+        ASSERT_TRUE(client.ChangeDir("backups", error)) << error;
+        std::atomic<bool> stalled{false};
+        std::chrono::steady_clock::time_point abortedAt;
+        std::thread aborter([&] {
+            // The server writes this file once it holds the data and has stopped answering.
+            for (int i = 0; i < 1200 && !stalled; ++i) {
+                stalled = std::filesystem::exists(stalls);
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            abortedAt = std::chrono::steady_clock::now();
+            client.Abort();
+        });
+        EXPECT_FALSE(client.Put(tmp / "file.zip", "file.zip", error));
+        client.Disconnect();  // nothing more is said to a server that stopped answering
+        const auto returned = std::chrono::steady_clock::now();
+        aborter.join();
+        ASSERT_TRUE(stalled);
+        EXPECT_LT(returned - abortedAt, std::chrono::seconds(10));
+        EXPECT_EQ(test::ReadFile(tmp / "root/backups/file.zip"), "the archive of yesterday");
+    }
+}
+
 TEST_F(CurlFtpClientTest, UntrustedTlsFailsAndPlainFtpOnlyWhenTlsIsOff) {
     StartServer({"--tls"});
     std::string error;

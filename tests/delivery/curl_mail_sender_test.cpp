@@ -1,7 +1,10 @@
 // CurlMailSender against a real SMTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "delivery/curl_mail_sender.h"
 #include "delivery/mail_headers.h"
@@ -170,6 +173,48 @@ TEST_F(CurlMailSenderTest, AbortEndsTheSendingAsUserAborted) {
     sender.ResetAbort();
     events.progress = nullptr;
     EXPECT_EQ(sender.Send(s, c, events), MailError::None);
+}
+
+// A server that takes the whole message and then never answers: an Abort from another thread
+// ends the wait at once, and a bound on the whole sending ends it without one, long before the
+// reply time-out.
+TEST_F(CurlMailSenderTest, AServerThatStoppedAnsweringIsLeftAtOnceOnAbortOrBound) {
+    struct Case {
+        const char* name;
+        bool abort;  // else the sending is bounded to two seconds
+        MailError expected;
+    };
+    for (const Case& c :
+         {Case{"abort", true, MailError::Aborted}, Case{"bound", false, MailError::ConnLost}}) {
+        SCOPED_TRACE(c.name);
+        const std::string stalls = tmp / (std::string("stalls-") + c.name);
+        auto server = StartSmtp({"--stall-after-data", "--stall-file", stalls});
+        TransferTimeouts patient;
+        patient.responseSeconds = 120;
+        patient.stallSeconds = 120;
+        patient.totalSeconds = c.abort ? 0 : 2;
+        sender.SetTimeouts(patient);
+        sender.ResetAbort();
+        std::atomic<bool> stalled{false};
+        std::chrono::steady_clock::time_point stalledAt;
+        std::thread watcher([&] {
+            // The server writes this file once it holds the message and has stopped answering.
+            for (int i = 0; i < 1200 && !stalled; ++i) {
+                stalled = std::filesystem::exists(stalls);
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            stalledAt = std::chrono::steady_clock::now();
+            if (c.abort) {
+                sender.Abort();
+            }
+        });
+        SmtpServer s{"127.0.0.1", server->port(), false, "", ""};
+        EXPECT_EQ(sender.Send(s, Content(), events), c.expected);
+        const auto returned = std::chrono::steady_clock::now();
+        watcher.join();
+        ASSERT_TRUE(stalled);
+        EXPECT_LT(returned - stalledAt, std::chrono::seconds(10));
+    }
 }
 
 TEST(MailHeadersTest, RecipientFieldsAndHeaderValues) {

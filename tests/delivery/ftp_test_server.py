@@ -4,7 +4,11 @@ Writes the port it listens on (chosen by the system) to --port-file once it acce
 connections. --drop-stores N makes the first N uploads lose their connection half-way; --read-limit
 slows uploads down to that many bytes per second;
 --tls offers TLS with a self-signed certificate; --silent accepts connections and never
-says anything (for time-out tests).
+says anything (for time-out tests). --refuse-rename refuses RNTO: "all" every rename, "existing"
+onto a file that exists, "partial" of a file whose name ends in ".part". --stall-after-data
+takes an upload's data, then never answers on that control connection again (a new connection
+is served as usual), --stall-on-rename does the same from the first RNFR on; each time either
+does so it appends a line to --stall-file.
 """
 import argparse
 import os
@@ -38,7 +42,18 @@ def run_ftp(args):
 
     drops = {"left": args.drop_stores}
 
+    def stall(cmd):
+        cmd.stalled = True
+        if args.stall_file:
+            with open(args.stall_file, "a") as f:
+                f.write("stalled\n")
+
     class DroppingDTPHandler(DTPHandler):
+        def handle_close(self):
+            if args.stall_after_data and self.receive and not self._closed:
+                stall(self.cmd_channel)
+            super().handle_close()
+
         def handle_read(self):
             super().handle_read()
             if drops["left"] > 0 and self.tot_bytes_received >= args.drop_after:
@@ -49,9 +64,37 @@ def run_ftp(args):
 
         handle_read_event = handle_read  # the base class binds this name to its own method
 
+    class RefusingHandler(FTPHandler):
+        stalled = False
+
+        def respond(self, resp, logfun=None):
+            if self.stalled:
+                return  # the server has stopped answering on this connection
+            if logfun is None:
+                super().respond(resp)
+            else:
+                super().respond(resp, logfun)
+
+        def ftp_RNFR(self, path):
+            if args.stall_on_rename:
+                stall(self)
+                return
+            return super().ftp_RNFR(path)
+
+        def ftp_RNTO(self, path):
+            source = self._rnfr or ""
+            refuse = (args.refuse_rename == "all" or
+                      (args.refuse_rename == "existing" and os.path.exists(path)) or
+                      (args.refuse_rename == "partial" and source.endswith(".part")))
+            if self._rnfr and refuse:
+                self._rnfr = None
+                self.respond("550 Rename refused by this server.")
+                return
+            return super().ftp_RNTO(path)
+
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = RefusingHandler
     if args.tls:
         from pyftpdlib.handlers import TLS_FTPHandler
         handler = TLS_FTPHandler
@@ -81,6 +124,11 @@ def main():
     parser.add_argument("--drop-after", type=int, default=65536)
     parser.add_argument("--read-limit", type=int, default=0, help="bytes per second")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--refuse-rename", choices=["none", "all", "existing", "partial"],
+                        default="none")
+    parser.add_argument("--stall-after-data", action="store_true")
+    parser.add_argument("--stall-on-rename", action="store_true")
+    parser.add_argument("--stall-file", default="")
     parser.add_argument("--tls", action="store_true", help="offer TLS, self-signed")
     args = parser.parse_args()
     if args.silent:

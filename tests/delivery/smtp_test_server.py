@@ -5,7 +5,9 @@ then one recipient per line). Writes its port to --port-file once it accepts con
 --user/--password require a login; --tls offers STARTTLS with a self-signed certificate;
 --drop-in-data closes the connection in the middle of the
 message data; --max-size refuses messages above that many bytes (announced with SIZE);
---read-limit reads message data at that many bytes per second and never accepts it.
+--read-limit reads message data at that many bytes per second and never accepts it;
+--stall-after-data takes a whole message, then never answers on that connection again (appending
+a line to --stall-file each time); the next connection is served the same way.
 """
 import argparse
 import asyncio
@@ -50,6 +52,7 @@ def run_dropping(args):
     sock.bind(("127.0.0.1", 0))
     sock.listen(5)
     write_port(args.port_file, sock.getsockname()[1])
+    held = []
     while True:
         conn, _ = sock.accept()
         f = conn.makefile("rb")
@@ -60,7 +63,16 @@ def run_dropping(args):
                 conn.sendall(b"250 hello\r\n")
             elif cmd.startswith(b"DATA"):
                 conn.sendall(b"354 go ahead\r\n")
-                if args.read_limit > 0:
+                if args.stall_after_data:
+                    for data_line in f:
+                        if data_line in (b".\r\n", b".\n"):
+                            break
+                    held.append((conn, f))  # keep it open, never answer
+                    if args.stall_file:
+                        with open(args.stall_file, "a") as marker:
+                            marker.write("stalled\n")
+                    conn = None
+                elif args.read_limit > 0:
                     # A slow line: take the data in small bites until the client gives up.
                     while conn.recv(max(1, args.read_limit // 10)):
                         time.sleep(0.1)
@@ -71,8 +83,9 @@ def run_dropping(args):
                 break
             else:
                 conn.sendall(b"250 OK\r\n")
-        f.close()
-        conn.close()
+        if conn is not None:
+            f.close()
+            conn.close()
 
 
 async def run_smtp(args):
@@ -113,8 +126,10 @@ def main():
     parser.add_argument("--tls", action="store_true", help="offer STARTTLS, self-signed")
     parser.add_argument("--max-size", type=int, default=0, help="largest message in bytes")
     parser.add_argument("--read-limit", type=int, default=0, help="bytes per second in DATA")
+    parser.add_argument("--stall-after-data", action="store_true")
+    parser.add_argument("--stall-file", default="")
     args = parser.parse_args()
-    if args.drop_in_data or args.read_limit > 0:
+    if args.drop_in_data or args.read_limit > 0 or args.stall_after_data:
         run_dropping(args)
     else:
         asyncio.run(run_smtp(args))

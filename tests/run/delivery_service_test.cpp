@@ -173,15 +173,17 @@ TEST_F(DeliveryServiceTest, RefusedLoginAndMissingFolderSendNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "ftproot/backups"));
 }
 
-TEST_F(DeliveryServiceTest, MissingArchiveIsReportedAndTheRestStillGoes) {
+TEST_F(DeliveryServiceTest, MissingArchiveIsAnErrorAndTheRestStillGoes) {
     StartFtp();
     auto paths = MakeArchives({10, 20, 30});
     std::filesystem::remove(paths[1]);
     ASSERT_TRUE(Upload());
-    EXPECT_TRUE(host.Has("File " + paths[1] + " not found, unable to upload")) << host.Text();
+    EXPECT_TRUE(host.Has("[Error] File " + paths[1] + " not found, unable to upload"))
+        << host.Text();
     EXPECT_TRUE(Uploaded("a.zip") == test::ReadFile(paths[0]));
     EXPECT_TRUE(Uploaded("c.zip") == test::ReadFile(paths[2]));
-    EXPECT_EQ(state.ErrorCount, 0);
+    EXPECT_EQ(state.ErrorCount, 1);
+    EXPECT_EQ(state.FtpErrorCount, 1);
 }
 
 TEST_F(DeliveryServiceTest, DroppedConnectionsAreRetriedAFewTimesThenCounted) {
