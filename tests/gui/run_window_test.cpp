@@ -31,7 +31,7 @@ QStringList Archives(const QString& folder) {
 }
 
 QStringList LogFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("rodevavovo*.txt")}, QDir::Files);
+    return QDir(folder).entryList({QStringLiteral("tarvelo*.txt")}, QDir::Files);
 }
 
 // Every archive must pass another tool's test.
