@@ -11,7 +11,6 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-    tarvelo::platform::StartWithLargeHeapPages(argv);
     tarvelo::platform::KeepFreedMemory();
     tarvelo::platform::FailWritesPastFileSizeLimit();
     std::vector<std::string> arguments(argv + 1, argv + argc);
