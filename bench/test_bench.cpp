@@ -12,7 +12,6 @@
 
 int main(int argc, char** argv) {
     // Started as tarvelo-run starts, so that it measures what a test does.
-    tarvelo::platform::StartWithLargeHeapPages(argv);
     tarvelo::platform::KeepFreedMemory();
     int threads = 0;
     int first = 1;

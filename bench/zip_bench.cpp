@@ -11,7 +11,6 @@
 
 int main(int argc, char** argv) {
     // Started as tarvelo-run starts, so that it measures what a backup does.
-    tarvelo::platform::StartWithLargeHeapPages(argv);
     tarvelo::platform::KeepFreedMemory();
     int level = 6;
     int threads = 0;

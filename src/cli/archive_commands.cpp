@@ -6,10 +6,10 @@
 #include <ctime>
 #include <exception>
 #include <fstream>
-#include <memory>
 
 #include "cli/progress_bar.h"
 #include "platform/platform.h"
+#include "run/exit_codes.h"
 #include "zip/dos_time.h"
 #include "zip/zip_exceptions.h"
 #include "zip/zip_reader.h"
@@ -21,21 +21,9 @@ namespace {
 using zip::TSkipReason;
 using zip::TZipReader;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-// Freeing the directory of a large archive takes milliseconds (about 5 for 100,000 entries),
-// work the system does at no cost when the process ends: the last reader of a command is kept to
-// the end. Reachable from here, so that leak checkers do not count it; a later command in the
-// same process frees the one before.
-TZipReader* keptReader = nullptr;
-
-TZipReader& KeepToExit(std::unique_ptr<TZipReader> reader) {
-    delete keptReader;
-    keptReader = reader.release();
-    return *keptReader;
-}
+constexpr int kExitOk = run::kExitSuccess;
+constexpr int kExitFailed = run::kExitRunErrors;
+constexpr int kExitUsage = run::kExitNotStarted;
 
 struct ArchiveOptions {
     std::string mode;
@@ -220,7 +208,7 @@ class EntryReporter {
 
 int List(const ArchiveOptions& options) {
     const std::string& archive = options.archives.front();
-    TZipReader& reader = KeepToExit(std::make_unique<TZipReader>());
+    TZipReader reader;
     reader.SetZipName(archive);
     try {
         reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeNotAZip;
@@ -253,9 +241,7 @@ int Test(const ArchiveOptions& options, const std::string& password) {
     int failed = 0;
     ProgressBar progress;
     for (const std::string& archive : options.archives) {
-        std::unique_ptr<TZipReader> owned = std::make_unique<TZipReader>();
-        TZipReader& reader =
-            &archive == &options.archives.back() ? KeepToExit(std::move(owned)) : *owned;
+        TZipReader reader;
         reader.SetZipName(archive);
         reader.Password = password;
         EntryReporter report(reader, archive, progress.enabled() ? &progress : nullptr);
@@ -289,7 +275,7 @@ int Test(const ArchiveOptions& options, const std::string& password) {
 
 int Extract(const ArchiveOptions& options, const std::string& password) {
     const std::string& archive = options.archives.front();
-    TZipReader& reader = KeepToExit(std::make_unique<TZipReader>());
+    TZipReader reader;
     reader.SetZipName(archive);
     reader.Password = password;
     reader.SetDestDir(options.destination);

@@ -8,10 +8,11 @@
 #include "cli/obscure_password_command.h"
 #include "cli/run_command.h"
 #include "platform/process_start.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-    tarvelo::platform::StartWithLargeHeapPages(argv);
     tarvelo::platform::KeepFreedMemory();
+    tarvelo::platform::FailWritesPastFileSizeLimit();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (tarvelo::cli::IsObscurePasswordCommand(arguments)) {
         return tarvelo::cli::ObscurePasswordMain(arguments, std::cin, std::cout, std::cerr);

@@ -45,7 +45,7 @@ std::atomic<int> interrupts{0};
 extern "C" void OnInterrupt(int) {
     if (interrupts.fetch_add(1) > 0) {
         platform::RemoveTrackedTempFiles();
-        platform::ExitNow(130);
+        platform::ExitNow(kExitInterrupted);
     }
     static const char note[] = "\nStopping after the current step (Ctrl-C again ends at once)\n";
     platform::WriteErrorOutputNow(note, sizeof note - 1);
@@ -189,9 +189,9 @@ std::string RunCommandUsage() {
            "                   CompressionThreads setting)\n"
            "  --help, --version\n"
            "\n"
-           "Logs: each run's log is saved as \"rodevavovo DATE.txt\" in the LogFolder setting,\n"
+           "Logs: each run's log is saved as \"tarvelo DATE.txt\" in the LogFolder setting,\n"
            "  by default $XDG_STATE_HOME/tarvelo/ (else ~/.local/state/tarvelo/); with\n"
-           "  SaveLogs=False only the latest, as rodevavovo.txt in that default folder. Log files\n"
+           "  SaveLogs=False only the latest, as tarvelo.txt in that default folder. Log files\n"
            "  are readable by their owner only.\n"
            "\n"
            "Passwords: a password in an external archiver's parameters (such as 7-Zip's -p...)\n"
@@ -206,7 +206,8 @@ std::string RunCommandUsage() {
            "included).\n"
            "\n"
            "Exit codes: 0 run without errors (or check passed), 1 run with errors,\n"
-           "            2 run not started (bad usage, unreadable profile, failed check).\n";
+           "            2 run not started (bad usage, unreadable profile, failed check),\n"
+           "            130 ended at once by a second Ctrl-C (or SIGTERM, SIGHUP).\n";
 }
 
 int RunCommandMain(const std::vector<std::string>& arguments) {
@@ -232,8 +233,15 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
     SettingsFile settingsFile;
     const std::string settingsPath = SettingsFile::LocateFile(options.settingsFile);
     if (!settingsFile.Load(settingsPath)) {
-        std::fprintf(stderr, "tarvelo-run: %s\n", settingsFile.Error().c_str());
-        return kExitNotStarted;
+        if (settingsFile.FileUnreadable()) {
+            std::fprintf(stderr, "tarvelo-run: %s\n", settingsFile.Error().c_str());
+            return kExitNotStarted;
+        }
+        // A bad value takes its default; only a profile that cannot be read stops a run.
+        for (const std::string& warning : settingsFile.Warnings()) {
+            std::fprintf(stderr, "tarvelo-run: warning: %s The default is used.\n",
+                         warning.c_str());
+        }
     }
     Settings& settings = settingsFile.Values;
     if (options.threads >= 0) {

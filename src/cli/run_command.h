@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "run/exit_codes.h"
+
 namespace tarvelo::cli {
 
-// Exit codes: the run had no errors / had errors / could not start (bad usage, unreadable
-// profile or settings, a failed check).
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitRunErrors = 1;
-inline constexpr int kExitNotStarted = 2;
+using run::kExitInterrupted;
+using run::kExitNotStarted;
+using run::kExitRunErrors;
+using run::kExitSuccess;
 
 // Runs tarvelo-run's profile modes with the arguments after the program name.
 int RunCommandMain(const std::vector<std::string>& arguments);

@@ -13,6 +13,7 @@
 #include "gui/window_services.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "run/exit_codes.h"
 
 class QPushButton;
 class QStackedWidget;
@@ -42,10 +43,10 @@ struct WindowOptions {
     int commandLineDelayMs = 100;
 };
 
-// Exit codes of the command-line modes, as tarvelo-run's.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitRunErrors = 1;
-inline constexpr int kExitNotStarted = 2;
+// Exit codes of the command-line modes: tarvelo-run's.
+using run::kExitNotStarted;
+using run::kExitRunErrors;
+using run::kExitSuccess;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

@@ -177,6 +177,15 @@ std::string TempFolder();
 // Returns false (errno set) otherwise, e.g. EXDEV across file systems.
 bool RenameReplace(const std::string& from, const std::string& to);
 
+// The file a path names once every symbolic link in it is followed, as a full path; `path`
+// itself when it names nothing yet (or a link that leads nowhere). Saving through a link writes
+// the file the link names, so the link stays a link.
+std::string FollowLinks(const std::string& path);
+
+// Gives `to` the owner, group and permission bits of `from`. The owner changes only for a
+// program allowed to give files away (root); false when the bits could not be set.
+bool CopyOwnerAndMode(const std::string& from, const std::string& to);
+
 // Copies a file's bytes (not its attributes) and flushes the copy to disk.
 bool CopyFileContents(const std::string& from, const std::string& to);
 

@@ -38,10 +38,15 @@ InputWait WaitForStandardInput(int milliseconds);
 int64_t ReadStandardInput(char* buffer, size_t size);
 
 // Calls `handler` whenever the program is asked from outside to stop: Ctrl-C, a termination
-// request, the terminal closing (SIGINT, SIGTERM, SIGHUP). It runs as a signal handler, so it may
-// only do what is safe there, such as the two functions below.
+// request, the terminal closing (SIGINT, SIGTERM, SIGHUP; a hang-up only when the program was not
+// started with it ignored, as nohup does). It runs as a signal handler, so it may only do what is
+// safe there, such as the two functions below.
 using StopSignalHandler = void (*)(int);
 void HandleStopSignals(StopSignalHandler handler);
+
+// A write past the file size limit (ulimit -f) fails (EFBIG) like a write to a full disk,
+// instead of ending the program at once with SIGXFSZ. Call it first thing in main.
+void FailWritesPastFileSizeLimit();
 
 // Writes to the standard error output at once, without buffering.
 void WriteErrorOutputNow(const char* text, size_t size);

@@ -353,7 +353,9 @@ bool KeyValueStore::Load(const std::string& path) {
 bool KeyValueStore::Save(const std::string& path) {
     fileName_ = path;
     namespace fs = std::filesystem;
-    fs::path target(path);
+    // Through a symbolic link the file it names is replaced, in its own folder: the link stays.
+    const std::string real = platform::FollowLinks(path);
+    fs::path target(real);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     std::string temp =
         platform::CreateTempFile(folder, std::string(".") + target.filename().string() + ".");
@@ -380,14 +382,12 @@ bool KeyValueStore::Save(const std::string& path) {
     if (!platform::SyncFile(temp)) {
         return fail(SystemError(errno));
     }
-    // Keep the permissions of the file being replaced; a new file keeps the private mode of the
-    // temporary file, as it may hold stored passwords.
-    std::error_code ec;
-    fs::file_status status = fs::status(target, ec);
-    if (!ec && fs::exists(status)) {
-        fs::permissions(temp, status.permissions(), ec);
+    // Keep the owner and permissions of the file being replaced; a new file keeps the private
+    // mode of the temporary file, as it may hold stored passwords.
+    if (platform::FileExists(real)) {
+        platform::CopyOwnerAndMode(real, temp);
     }
-    if (!platform::RenameReplace(temp, path)) {
+    if (!platform::RenameReplace(temp, real)) {
         return fail(SystemError(errno));
     }
     // The new file is in place; syncing its folder keeps it there through a power cut.

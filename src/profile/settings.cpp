@@ -146,18 +146,27 @@ std::string SettingsFile::LocateFile(const std::string& explicitPath) {
 bool SettingsFile::Load(const std::string& path) {
     path_ = path;
     error_.clear();
+    warnings_.clear();
+    unreadable_ = false;
     Values = DefaultSettings();
     if (!store_.Load(path)) {
         error_ = store_.Error();
+        unreadable_ = true;
         return false;
     }
     const Settings missing = Values;
     KeyValueStore& s = store_;
     s.SetSection(kApplicationSection);
-    ReadKeys<Settings>(s, kSettingsKeys, Values, missing);
-    if (s.Failed()) {
-        error_ = s.ErrorWithFile();
-        s.ClearError();
+    // Key by key, so that every bad value is named, not only the first.
+    for (const StoredKey<Settings>& row : kSettingsKeys) {
+        stored_keys_detail::ReadKey(s, row, row.name, Values, missing);
+        if (s.Failed()) {
+            warnings_.push_back(s.ErrorWithFile());
+            s.ClearError();
+        }
+    }
+    if (!warnings_.empty()) {
+        error_ = warnings_.front();
         return false;
     }
     return true;

@@ -118,6 +118,11 @@ class SettingsFile {
     // with Error() naming the file and key when a file cannot be read or a value converted;
     // Values then hold the defaults for what could not be read.
     bool Load(const std::string& path);
+    // After Load: true when the file itself could not be read (nothing of it was used).
+    bool FileUnreadable() const { return unreadable_; }
+    // After Load: one message per value that could not be converted (its default used
+    // instead), each naming the key and the file.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
     // Writes the keys written at close (last destination, both recent lists, layout), then
     // saves the store to disk. Returns false with Error() naming the file.
     bool Save();
@@ -137,6 +142,8 @@ class SettingsFile {
     KeyValueStore store_;
     std::string path_;
     std::string error_;
+    std::vector<std::string> warnings_;
+    bool unreadable_ = false;
 };
 
 // The section of every application setting.

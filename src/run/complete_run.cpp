@@ -81,7 +81,7 @@ void RunDriver::SaveLogFile() {
         const std::string stamp =
             util::FormatDateTime(settings_.DateFormat, util::FromUnixTime(Now()))
                 .value_or(settings_.DateFormat);
-        path = util::AddTrailingBackslash(settings_.LogFolder) + "rodevavovo " + stamp + ".txt";
+        path = util::AddTrailingBackslash(settings_.LogFolder) + "tarvelo " + stamp + ".txt";
         // A log folder that does not exist yet is made, as destination folders are (only the
         // folder of the setting: a stamp holding a delimiter must not make folders).
         if (!settings_.LogFolder.empty()) {
@@ -90,7 +90,7 @@ void RunDriver::SaveLogFile() {
     } else {
         const std::string folder = DefaultLogFolder();
         platform::ForceDirectories(folder);
-        path = folder + "rodevavovo.txt";
+        path = folder + "tarvelo.txt";
     }
     std::string error;
     if (log_.SaveToFile(path, error)) {

@@ -64,19 +64,26 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
             "No folders have been selected. Select at least one folder before starting.");
     }
     const FileNameRules rules = FileNameRules::FromSettings(settings);
-    const std::string stamp =
-        ValidateFileName(util::FormatDateTime(settings.DateFormat, util::Now()).value_or(""),
-                         rules.ReplaceInvalidCharacterWith);
+    const std::string rawStamp =
+        util::FormatDateTime(settings.DateFormat, util::Now()).value_or("");
+    const std::string stamp = ValidateFileName(rawStamp, rules.ReplaceInvalidCharacterWith);
     int active = 0;
     for (const FolderEntry& entry : profile.Entries) {
         const std::string name = entry.Folder.empty() ? "(no folder)" : entry.Folder;
         if (entry.ArchiveName.empty()) {
             problems.push_back("Missing archive name property, check and retry. (" + name + ")");
         }
+        const std::string nameProblem = ControlCharacterProblem(
+            entry.Folder,
+            entry.ArchiveName + (options.AppendDateTime ? " " + rawStamp : std::string()),
+            ReplaceDateToken(entry.DestinationFolder, stamp));
+        if (!nameProblem.empty()) {
+            problems.push_back(nameProblem);
+        }
         if (entry.DestinationFolder.empty()) {
             problems.push_back("Missing destination folder property, check and retry. (" + name +
                                ")");
-        } else {
+        } else if (nameProblem.empty()) {
             const std::string destination = ReplaceDateToken(entry.DestinationFolder, stamp);
             if (!CanWriteInto(destination)) {
                 problems.push_back("Unable to create or write to folder \"" + destination + "\"");

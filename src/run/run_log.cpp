@@ -79,7 +79,7 @@ bool RunLog::SaveToFile(const std::string& path, std::string& error) const {
     // temporary file created with that mode (and keeping it when renamed into place).
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    const std::string temp = platform::CreateTempFile(folder, ".rodevavovo");
+    const std::string temp = platform::CreateTempFile(folder, ".tarvelo");
     if (temp.empty()) {
         error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
         return false;

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "util/ascii_case.h"
+#include "util/path_utils.h"
 
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,20 @@
 namespace tarvelo::run {
 
 using util::AsciiLower;
+
+std::string ControlCharacterProblem(const std::string& folder, const std::string& archiveName,
+                                    const std::string& destination) {
+    const char* what = util::HasControlCharacter(archiveName)   ? "archive name"
+                       : util::HasControlCharacter(destination) ? "destination folder"
+                                                                : nullptr;
+    if (what == nullptr) {
+        return "";
+    }
+    const std::string& value = util::HasControlCharacter(archiveName) ? archiveName : destination;
+    return std::string("The ") + what + " \"" + util::ShowControlCharacters(value) +
+           "\" of folder \"" + util::ShowControlCharacters(folder) +
+           "\" holds a control character ($00 to $1F, $7F), which a file name may not hold.";
+}
 
 std::string ReplaceDateToken(const std::string& text, const std::string& stamp) {
     const std::string token = "%date%";

@@ -20,6 +20,12 @@ inline constexpr const char* kSMTPPasswordNotStoredMessage =
     "The SMTP password (SMTPPassword) of the settings is not in the stored form; replace it with "
     "what \"tarvelo-run --obscure-password -\" prints for it";
 
+// Empty when the archive name (with the run's stamp added) and the destination folder (with
+// "%date%" replaced) of the entry that archives `folder` hold no control character; else the
+// message that names the entry and what is wrong, the characters shown as $hh.
+std::string ControlCharacterProblem(const std::string& folder, const std::string& archiveName,
+                                    const std::string& destination);
+
 // Replaces every "%date%" (any letter case) by `stamp`.
 std::string ReplaceDateToken(const std::string& text, const std::string& stamp);
 

@@ -85,6 +85,17 @@ StartResult RunDriver::Validate() {
     const std::string stamp = DateStamp();
     state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
     state_.NameDateStamp = stamp;
+    // Checked before any folder is made: such a name must not reach the disk or the log.
+    for (const FolderEntry& entry : entries) {
+        const std::string name =
+            entry.ArchiveName + (options.AppendDateTime ? " " + stamp : std::string());
+        const std::string problem =
+            ControlCharacterProblem(entry.Folder, name, ExpandDestination(entry.DestinationFolder));
+        if (!problem.empty()) {
+            host_.ShowWarning(problem);
+            return StartResult::ControlCharacterInName;
+        }
+    }
     for (const FolderEntry& entry : entries) {
         const std::string folder = ExpandDestination(entry.DestinationFolder);
         if (!platform::FolderExists(folder) && !platform::ForceDirectories(folder)) {

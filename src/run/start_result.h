@@ -12,10 +12,11 @@ enum class StartResult {
     LogMailNeedsAddress,     // log e-mail without an address
     ArchiveMailNeedsServer,  // archive e-mail without SMTP server, port or sender
     ArchiveMailNeedsAddress,
-    NoFolders,           // the folder list is empty
-    MissingArchiveName,  // an entry without archive name
-    MissingDestination,  // an entry without destination folder
-    NoArchiveFormat,     // no usable archiver selected
+    NoFolders,               // the folder list is empty
+    MissingArchiveName,      // an entry without archive name
+    MissingDestination,      // an entry without destination folder
+    NoArchiveFormat,         // no usable archiver selected
+    ControlCharacterInName,  // an archive name or destination holds a control character
     DestinationNotCreated,
     NoActiveFolders,
     InactiveFoldersDeclined,  // "Not all folders have been activated..." answered No

@@ -50,6 +50,33 @@ bool HasInvalidFileNameChars(const std::string& text) {
     return text.find_first_of("\\/:*?\"<>|") != std::string::npos;
 }
 
+bool HasControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ShowControlCharacters(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '$') {
+            shown += "$$";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += '$';
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 bool FolderExists(const std::string& path) {
     return platform::FolderExists(path);
 }

@@ -31,6 +31,14 @@ std::string JoinPath(const std::string& folder, const std::string& name,
 // True when the text holds any of \ / : * ? " < > |.
 bool HasInvalidFileNameChars(const std::string& text);
 
+// True when the text holds a control character (below 0x20, or 0x7F). Such a character in a
+// file name would make a name no one can type and, as CR or LF, forge lines in a log.
+bool HasControlCharacter(const std::string& text);
+
+// The text with each control character written as $hh (and "$" as "$$"), as profiles write it:
+// fit to show in a message or a log line.
+std::string ShowControlCharacters(const std::string& text);
+
 // True when `path` names an existing folder; false for an empty path.
 bool FolderExists(const std::string& path);
 

@@ -64,6 +64,90 @@ TEST_F(RunCommandTest, BadCommandLinesAndProfilesEndWithExitCode2AndAClearMessag
     EXPECT_THAT(Run(ShellQuote(tmp / "bad.kvf")).err, HasSubstr(tmp / "bad.kvf"));
 }
 
+// A bad value in the settings is named (key and file) and takes its default; the run goes on
+// and makes its archive. Only an unreadable settings file stops it.
+TEST_F(RunCommandTest, ABadSettingsValueIsAWarningAndTheRunGoesOn) {
+    WriteFile(tmp / "data/a.txt", "alpha");
+    WriteSettings({"LastUpdateCheck=date:2300-01-01 00:00:00", "SMTPPort=twenty-five"});
+    const std::string profile = OneEntryProfile(tmp / "data", {});
+    RunOutput run = Run(ShellQuote(profile));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* key : {"LastUpdateCheck", "SMTPPort"}) {
+        EXPECT_THAT(run.err, HasSubstr(std::string("warning: Can't read value of key "
+                                                   "\"\\Application\\") +
+                                       key + "\""))
+            << key;
+    }
+    EXPECT_THAT(run.err, HasSubstr("(file \"" + SettingsPath() + "\")"));
+    EXPECT_EQ(RunShell("unzip -p " + ShellQuote(tmp / "out/d.zip") + " a.txt").output, "alpha");
+    EXPECT_TRUE(fs::exists(LogFilePath()));
+
+    run = Run("--check " + ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr("LastUpdateCheck"));
+
+    fs::remove(SettingsPath());
+    fs::create_directories(SettingsPath());  // a folder where the file should be
+    fs::remove(tmp / "out/d.zip");
+    run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr(SettingsPath()));
+    EXPECT_FALSE(fs::exists(tmp / "out/d.zip"));
+}
+
+// A control character in an archive name or a destination (CR LF would forge log lines) stops
+// the run before anything is made, and --check names it; no file or folder gets such a name.
+TEST_F(RunCommandTest, ControlCharactersInNamesAndDestinationsAreRefused) {
+    WriteFile(tmp / "data/a.txt", "alpha");
+    const struct {
+        std::string archiveName;  // stored values, written as they are
+        std::string destination;
+        std::string dateFormat;  // the stamp added to the name
+        std::string shown;       // how the message shows the value
+    } cases[] = {
+        {"text:\"d$0D$0A[Error] forged\"", "\"" + tmp / "out\"", "", "d$0D$0A[Error] forged"},
+        {"text:\"tab$09\"", "\"" + tmp / "out\"", "", "tab$09"},
+        {"\"d\"", "text:\"" + tmp / "out$0Anew\"", "", tmp / "out$0Anew"},
+        {"\"d\"", "text:\"" + tmp / "out/%date%\"", "text:\"yyyy$7F\"", "$7F"},
+        {"\"d\"", "\"" + tmp / "out\"", "text:\"yyyy$0D\"", "d 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archiveName + " " + c.destination + " " + c.dateFormat);
+        std::vector<std::string> settings;
+        if (!c.dateFormat.empty()) {
+            settings.push_back("DateFormat=" + c.dateFormat);
+        }
+        WriteSettings(settings);
+        std::vector<std::string> lines = {
+            "ArchiveFormat=0", "FolderCount=1",
+            c.dateFormat.empty() ? "AppendDateTime=False" : "AppendDateTime=True"};
+        std::vector<std::string> entry = EntryKeys(0, tmp / "data", "d", tmp / "out");
+        entry[1] = "ArchiveName0=" + c.archiveName;
+        entry[2] = "DestinationFolder0=" + c.destination;
+        lines.insert(lines.end(), entry.begin(), entry.end());
+        const std::string profile = WriteProfile("p.kvf", lines);
+
+        const RunOutput check = Run("--check " + ShellQuote(profile));
+        EXPECT_EQ(check.exitCode, 2) << check.out;
+        EXPECT_THAT(check.out, HasSubstr("holds a control character"));
+        EXPECT_THAT(check.out, HasSubstr(c.shown));
+
+        const RunOutput run = Run(ShellQuote(profile));
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        EXPECT_THAT(run.err, HasSubstr("holds a control character"));
+        EXPECT_THAT(run.err, HasSubstr(c.shown));
+        EXPECT_THAT(run.err + run.out, Not(HasSubstr("\n[Error] forged")));
+        // Nothing was made: no archive, no destination folder, no name with such a character.
+        EXPECT_FALSE(fs::exists(tmp / "out"));
+        for (const auto& e : fs::recursive_directory_iterator(tmp.path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find_first_of("\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r\x7f"),
+                      std::string::npos)
+                << e.path();
+        }
+    }
+}
+
 TEST_F(RunCommandTest, HelpAndVersion) {
     RunOutput run = Run("--help");
     EXPECT_EQ(run.exitCode, 0);

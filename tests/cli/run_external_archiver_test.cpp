@@ -273,8 +273,8 @@ TEST_F(RunExternalArchiverTest, WinRarAndWinZipPasswordsAreMaskedInTheSavedLog) 
     }
 }
 
-// The runner starts itself again for large heap pages; the archiver it runs still gets the
-// environment the user gave, with or without tunables of the C library.
+// The archiver gets the environment the user gave the run, with or without tunables of the C
+// library, and no variable of the runner's own.
 TEST_F(RunExternalArchiverTest, TheArchiverSeesTheEnvironmentTheRunWasGiven) {
     const std::string source = MakeSource();
     const std::string tool =

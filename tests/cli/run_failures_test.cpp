@@ -130,6 +130,45 @@ TEST_F(RunFailuresTest, AFileShorterThanItsSizeIsAZipErrorOfTheRun) {
               ReadFile(folder + "/cpu_byteorder"));
 }
 
+// Under a file size limit (ulimit -f) a write past it fails as on a full disk: the run says
+// so, removes its temporary archive, keeps the older archive of the same name as it was, saves
+// its log and ends with errors, in the first write of the archive as in an update.
+TEST_F(RunFailuresTest, AFileSizeLimitIsAFullDiskNotTheEndOfTheProgram) {
+    WriteSettings();
+    const std::string profile = OneEntryProfile(tmp / "data", {"ArchiveFormat=0"});
+    const std::string archive = tmp / "out/d.zip";
+    for (const bool olderArchive : {false, true}) {
+        SCOPED_TRACE(olderArchive ? "update" : "first archive");
+        fs::remove_all(tmp / "out");
+        fs::remove_all(tmp / "data");
+        std::string before;
+        if (olderArchive) {
+            WriteFile(tmp / "data/small.txt", "small");
+            SetCommandPrefix("");
+            ASSERT_EQ(Run(ShellQuote(profile)).exitCode, 0);
+            before = ReadFile(archive);
+        }
+        // Random bytes stay as large in the archive: 2 MiB against a limit of 512 KiB.
+        WriteFile(tmp / "data/big.bin", RandomBytes(2 << 20, 7));
+        fs::remove(LogFilePath());
+        SetCommandPrefix("bash -c 'ulimit -f 512 && exec \"$0\" \"$@\"'");
+        const RunOutput run = Run(ShellQuote(profile));
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_THAT(run.out, HasSubstr("Not enough room to write archive"));
+        EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
+        EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep ZRX").output, "");
+        if (olderArchive) {
+            EXPECT_EQ(ReadFile(archive), before);
+            EXPECT_EQ(RunShell("unzip -p " + ShellQuote(archive) + " small.txt").output, "small");
+        } else {
+            EXPECT_FALSE(fs::exists(archive));
+        }
+        ASSERT_TRUE(fs::exists(LogFilePath())) << run.err;
+        EXPECT_THAT(ReadFile(LogFilePath()), HasSubstr("Task completed with errors"));
+        EXPECT_EQ(ReadFile(tmp / "data/big.bin").size(), 2u << 20);
+    }
+}
+
 TEST_F(RunFailuresTest, ServicesThatCannotBeStoppedMakeTheRunEndWithErrors) {
     WriteFile(tmp / "data/a.txt", "a");
     const std::string profile = OneEntryProfile(

@@ -152,13 +152,21 @@ TEST_F(RunLinuxSourcesTest, SigtermAndSighupStopARunLikeCtrlCAndLeaveNoTemporary
     struct Case {
         std::vector<int> signals;
         int exitCode;
+        bool startedUnderNohup;  // SIGHUP ignored when the program starts
     };
     // Two different signals, so that the second is not merged into the first while pending.
-    for (const Case& c : {Case{{SIGTERM}, 1}, Case{{SIGHUP}, 1}, Case{{SIGTERM, SIGHUP}, 130}}) {
-        SCOPED_TRACE(c.signals.size() == 2 ? "twice" : strsignal(c.signals[0]));
+    // Started with hang-ups ignored, the run keeps ignoring them: the SIGTERM that follows is
+    // the first request to stop, not the second.
+    for (const Case& c : {Case{{SIGTERM}, 1, false}, Case{{SIGHUP}, 1, false},
+                          Case{{SIGTERM, SIGHUP}, 130, false}, Case{{SIGHUP, SIGTERM}, 1, true}}) {
+        SCOPED_TRACE(std::string(c.startedUnderNohup ? "nohup " : "") +
+                     (c.signals.size() == 2 ? "twice" : strsignal(c.signals[0])));
         const std::string outFile = tmp / "run.txt";
         fs::remove(outFile);
+        // The child inherits an ignored SIGHUP, as from nohup.
+        void (*const hangUp)(int) = signal(SIGHUP, c.startedUnderNohup ? SIG_IGN : SIG_DFL);
         const pid_t pid = Spawn({"--defaults", profile}, outFile);
+        signal(SIGHUP, hangUp);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForText(outFile, "Include mask"));
         for (int waited = 0; ZipTemporaries().empty() && waited < 200; ++waited)

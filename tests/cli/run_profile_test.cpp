@@ -317,10 +317,49 @@ TEST_F(RunProfileTest, LogFileThatCannotBeWrittenIsAnErrorAndTheRunCompletes) {
     const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_THAT(run.out,
-                HasSubstr(" [Error] Unable to write log file \"" + LogFolder() + "rodevavovo "));
+                HasSubstr(" [Error] Unable to write log file \"" + LogFolder() + "tarvelo "));
     // The archive name's stamp was cleaned: "yyyy_mm".
     EXPECT_THAT(run.out,
                 ::testing::ContainsRegex("Archive name: .*/out/d_[0-9]{4}_[0-9]{2}\\.zip"));
+}
+
+// A profile reached through a symbolic link (a relative one, from another folder): the run
+// saves the entry's result into the file the link names, which keeps its owner and mode, and the
+// link stays a link; no temporary file is left beside either.
+TEST_F(RunProfileTest, AProfileBehindASymbolicLinkIsSavedIntoTheFileItNames) {
+    const std::string source = MakeSource("data");
+    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False", "FolderCount=1"};
+    for (const auto& l : EntryKeys(0, source, "d", tmp / "out")) {
+        lines.push_back(l);
+    }
+    WriteSettings();
+    const std::string written = WriteProfile("p.kvf", lines);
+    fs::create_directories(tmp / "real");
+    fs::create_directories(tmp / "links");
+    fs::rename(written, tmp / "real/p.kvf");
+    fs::create_symlink("../real/p.kvf", tmp / "links/p.kvf");
+    ASSERT_EQ(chmod((tmp / "real/p.kvf").c_str(), 0640), 0);
+    ASSERT_EQ(chown((tmp / "real/p.kvf").c_str(), 65534, 65534), 0);
+
+    const RunOutput run = Run(ShellQuote(tmp / "links/p.kvf"));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+
+    EXPECT_TRUE(fs::is_symlink(tmp / "links/p.kvf"));
+    EXPECT_EQ(fs::read_symlink(tmp / "links/p.kvf"), "../real/p.kvf");
+    EXPECT_THAT(ReadFile(tmp / "real/p.kvf"), ::testing::ContainsRegex("Folder0=\".*/data\\|20"));
+    struct stat saved {};
+    ASSERT_EQ(stat((tmp / "real/p.kvf").c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    EXPECT_EQ(saved.st_uid, 65534u);
+    EXPECT_EQ(saved.st_gid, 65534u);
+    for (const char* folder : {"real", "links"}) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp / folder)) {
+            names.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"p.kvf"}) << folder;
+    }
 }
 
 }  // namespace

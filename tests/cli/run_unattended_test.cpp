@@ -73,11 +73,11 @@ TEST_F(RunUnattendedTest, LogsGoToTheUsersStateFolderOwnerOnly) {
         std::string logFile;
     } cases[] = {
         {"DateFormat=\"yyyy\"", "env -u XDG_STATE_HOME HOME=" + ShellQuote(tmp / "home"),
-         tmp / "home/.local/state/tarvelo/rodevavovo "},
+         tmp / "home/.local/state/tarvelo/tarvelo "},
         {"DateFormat=\"yyyy\"", "env XDG_STATE_HOME=" + ShellQuote(tmp / "state"),
-         tmp / "state/tarvelo/rodevavovo "},
+         tmp / "state/tarvelo/tarvelo "},
         {"SaveLogs=False", "env XDG_STATE_HOME=" + ShellQuote(tmp / "single"),
-         tmp / "single/tarvelo/rodevavovo.txt"},
+         tmp / "single/tarvelo/tarvelo.txt"},
     };
     const std::string year = LogFilePath().substr(LogFilePath().size() - 8);  // "yyyy.txt"
     for (const auto& c : cases) {

@@ -35,7 +35,7 @@ QStringList Archives(const QString& folder) {
 }
 
 QStringList LogFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("rodevavovo*.txt")}, QDir::Files);
+    return QDir(folder).entryList({QStringLiteral("tarvelo*.txt")}, QDir::Files);
 }
 
 // Every archive must pass another tool's test.

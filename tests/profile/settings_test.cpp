@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +20,8 @@ using test::ReadFile;
 using test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
 
 class SettingsTest : public test::TempDirTest {};
 
@@ -130,6 +134,50 @@ TEST_F(SettingsTest, BadValueIsReportedWithFileAndKey) {
     EXPECT_THAT(file.Error(), HasSubstr(path));
     EXPECT_EQ(file.Values.SMTPPort, 25);
     EXPECT_FALSE(file.Values.SaveLogs);  // the rest is read
+    EXPECT_FALSE(file.FileUnreadable());
+}
+
+// Every bad value is named (key and file) and takes its default; the good ones are read.
+TEST_F(SettingsTest, EveryBadValueGetsItsOwnWarningAndItsDefault) {
+    const std::string path = tmp / "bad.kvs";
+    WriteFile(path,
+              "[Application]\nLastUpdateCheck=date:2300-01-01 00:00:00\nSaveLogs=sometimes\n"
+              "SMTPPort=2525\nCompressionThreads=many\n");
+    SettingsFile file;
+    const auto before = std::chrono::system_clock::now();
+    EXPECT_FALSE(file.Load(path));
+    EXPECT_FALSE(file.FileUnreadable());
+    const struct {
+        const char* key;
+        const char* type;
+    } bad[] = {{"LastUpdateCheck", "DateTime"},
+               {"SaveLogs", "boolean"},
+               {"CompressionThreads", "integer"}};
+    ASSERT_EQ(file.Warnings().size(), std::size(bad));
+    for (const auto& b : bad) {
+        const std::string needle =
+            std::string("\\Application\\") + b.key + "\" as " + b.type + " type.";
+        EXPECT_EQ(std::count_if(file.Warnings().begin(), file.Warnings().end(),
+                                [&](const std::string& w) {
+                                    return w.find(needle) != std::string::npos &&
+                                           w.find(path) != std::string::npos;
+                                }),
+                  1)
+            << b.key;
+    }
+    SettingsFile missing;
+    ASSERT_TRUE(missing.Load(tmp / "none.kvs"));
+    const Settings& defaults = missing.Values;
+    EXPECT_GE(file.Values.LastUpdateCheck, before);  // missing: the time of loading
+    EXPECT_EQ(file.Values.SaveLogs, defaults.SaveLogs);
+    EXPECT_EQ(file.Values.CompressionThreads, defaults.CompressionThreads);
+    EXPECT_EQ(file.Values.SMTPPort, 2525);
+
+    SettingsFile unreadable;
+    fs::create_directories(tmp / "folder.kvs");
+    EXPECT_FALSE(unreadable.Load(tmp / "folder.kvs"));
+    EXPECT_TRUE(unreadable.FileUnreadable());
+    EXPECT_TRUE(unreadable.Warnings().empty());
 }
 
 TEST_F(SettingsTest, SaveCreatesTheFolderAndLocateFollowsTheOverrides) {

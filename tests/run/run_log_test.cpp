@@ -67,7 +67,7 @@ TEST_F(RunLogFileTest, SavesLinesWithCrLfAndReportsAnUnwritableFile) {
     EXPECT_EQ(test::ReadFile(tmp / "log.txt"),
               "Using profile: x.kvf\r\n\r\n" + LogTimeText(0) + " [Warning] Task aborted\r\n");
 
-    const std::string bad = tmp / "no such folder/rodevavovo 01/02.txt";
+    const std::string bad = tmp / "no such folder/tarvelo 01/02.txt";
     EXPECT_FALSE(log.SaveToFile(bad, error));
     EXPECT_THAT(error, ::testing::HasSubstr(bad));
 }

@@ -105,7 +105,7 @@ std::string TarveloRunTest::LogFilePath() const {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return LogFolder() + "rodevavovo " + std::to_string(local.tm_year + 1900) + ".txt";
+    return LogFolder() + "tarvelo " + std::to_string(local.tm_year + 1900) + ".txt";
 }
 
 }  // namespace tarvelo::test

@@ -40,7 +40,7 @@ class TarveloRunTest : public TempDirTest {
 
     std::string SettingsPath() const { return tmp / "settings.kvs"; }
     std::string LogFolder() const { return tmp / "logs/"; }
-    // The log file of a run completed in this year ("rodevavovo yyyy.txt").
+    // The log file of a run completed in this year ("tarvelo yyyy.txt").
     std::string LogFilePath() const;
     const std::string& Binary() const { return binary_; }
 

@@ -165,6 +165,30 @@ bool RenameReplace(const std::string& from, const std::string& to) {
     return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
 }
 
+std::string FollowLinks(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string result(resolved);
+    free(resolved);
+    return result;
+}
+
+bool CopyOwnerAndMode(const std::string& from, const std::string& to) {
+    struct stat source {};
+    struct stat target {};
+    if (stat(from.c_str(), &source) != 0 || stat(to.c_str(), &target) != 0) {
+        return false;
+    }
+    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid) {
+        // Without the right to give files away this fails (EPERM); the mode is still kept.
+        const int ignored = chown(to.c_str(), source.st_uid, source.st_gid);
+        (void)ignored;
+    }
+    return chmod(to.c_str(), source.st_mode & 07777) == 0;
+}
+
 bool CopyFileContents(const std::string& from, const std::string& to) {
     FdGuard in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {

@@ -54,7 +54,15 @@ void HandleStopSignals(StopSignalHandler handler) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // Started with hang-ups ignored (nohup, a scheduler), the program goes on ignoring them.
+    struct sigaction inherited {};
+    if (sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
+}
+
+void FailWritesPastFileSizeLimit() {
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void WriteErrorOutputNow(const char* text, size_t size) {
