@@ -135,7 +135,7 @@ int CheckProfile(const Profile& profile, const Settings& settings) {
 }
 
 int RunProfile(Profile& profile, const Settings& settings, const Options& options,
-               const std::string& runMode) {
+               RunMode runMode) {
     TerminalHost host(options.answers, stdout, stderr);
     host.SetProfile(&profile);
     system::SystemdServiceManager services;
@@ -319,7 +319,7 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
     if (options.check) {
         return CheckProfile(profile, settings);
     }
-    return RunProfile(profile, settings, options, command.RunMode);
+    return RunProfile(profile, settings, options, command.Mode);
 }
 
 }  // namespace tarvelo::cli

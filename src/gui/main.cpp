@@ -6,9 +6,12 @@
 #include "gui/icons.h"
 #include "gui/main_window.h"
 #include "platform/process_start.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
     tarvelo::platform::KeepFreedMemory();
+    // A write past `ulimit -f` fails like a full disk instead of ending the window unsaved.
+    tarvelo::platform::FailWritesPastFileSizeLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));

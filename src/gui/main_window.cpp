@@ -296,8 +296,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                                  5000);
         return;
     }
-    const bool commandLineRun =
-        runMode_ == QStringLiteral("x") || runMode_ == QStringLiteral("addtree");
+    const bool commandLineRun = IsUnattended(runMode_);
     if (!commandLineRun &&
         profile_.ShouldAskToSave(settings_.Values.DisableProfileChangedWarning) &&
         !QuerySaveChanges()) {

@@ -11,6 +11,7 @@
 #include "folderlist/folder_adding.h"
 #include "folderlist/folder_list_ops.h"
 #include "gui/window_services.h"
+#include "profile/command_line.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/exit_codes.h"
@@ -70,7 +71,7 @@ class MainWindow : public QMainWindow {
     Page CurrentPage() const;
     RunPhase Phase() const { return phase_; }
     bool Running() const;
-    const QString& RunMode() const { return runMode_; }
+    tarvelo::RunMode Mode() const { return runMode_; }
     // Started by the command line to run and end ("x", "addtree"): no dialog may wait.
     bool Unattended() const;
     int ExitCode() const { return exitCode_; }
@@ -173,7 +174,7 @@ class MainWindow : public QMainWindow {
     ColumnSorter sorter_;
 
     RunPhase phase_ = RunPhase::Idle;
-    QString runMode_;
+    tarvelo::RunMode runMode_ = tarvelo::RunMode::Interactive;
     QString runTitle_;
     // The title shows the overall bar's percentage ("Tarvelo 37%") while archiving.
     bool titleFollowsBar_ = false;

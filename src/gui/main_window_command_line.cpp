@@ -29,7 +29,7 @@ void MainWindow::EvaluateCommandLine() {
     const CommandLineResult command = tarvelo::EvaluateCommandLine(
         arguments, settings_.Values.DefaultArchiveName, settings_.Values.DefaultDestinationFolder,
         [](const std::string& path) { return platform::FileExists(path); });
-    runMode_ = QString::fromStdString(command.RunMode);
+    runMode_ = command.Mode;
 
     switch (command.Action) {
         case CommandLineAction::ShowErrorAndEnd: {

@@ -27,7 +27,7 @@
 namespace tarvelo::gui {
 
 bool MainWindow::Unattended() const {
-    return runMode_ == QStringLiteral("x") || runMode_ == QStringLiteral("addtree");
+    return IsUnattended(runMode_);
 }
 
 bool MainWindow::Running() const {
@@ -112,7 +112,7 @@ void MainWindow::StartOrStop() {
     profile_.Running = true;
     changesBeforeRun_ = profile_.ProfileChangeCount;
     run_->Host()->SetProfile(&profile_);
-    run_->Start(profile_, settings_.Values, runMode_.toStdString());
+    run_->Start(profile_, settings_.Values, runMode_);
 }
 
 void MainWindow::OnRunBegan() {

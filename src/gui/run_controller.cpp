@@ -26,8 +26,7 @@ void RunController::Join() {
     }
 }
 
-bool RunController::Start(const Profile& profile, const Settings& settings,
-                          const std::string& runMode) {
+bool RunController::Start(const Profile& profile, const Settings& settings, RunMode runMode) {
     if (busy_) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "profile/command_line.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/run_state.h"
@@ -36,7 +37,7 @@ class RunController : public QObject {
     GuiRunHost* Host() const { return host_.get(); }
 
     // Starts a run of a copy of `profile` on the worker thread. False when one is under way.
-    bool Start(const Profile& profile, const Settings& settings, const std::string& runMode);
+    bool Start(const Profile& profile, const Settings& settings, RunMode runMode);
     // The Stop command; safe at any time.
     void RequestStop();
     void RequestPriority(int priorityClass);
@@ -67,7 +68,7 @@ class RunController : public QObject {
 
     Profile runProfile_;
     Settings settings_;
-    std::string runMode_;
+    RunMode runMode_ = RunMode::Interactive;
     bool started_ = false;
     run::RunState state_;
     std::string logFilePath_;

@@ -53,6 +53,20 @@ int32_t FormatIndex(const std::string& format) {
 
 }  // namespace
 
+const char* RunModeName(RunMode mode) {
+    switch (mode) {
+        case RunMode::Profile:
+            return "x";
+        case RunMode::Edit:
+            return "e";
+        case RunMode::AddTree:
+            return "addtree";
+        case RunMode::Interactive:
+            break;
+    }
+    return "";
+}
+
 CommandLineResult EvaluateCommandLine(
     const std::vector<std::string>& arguments, int32_t defaultNameMode,
     int32_t defaultDestinationMode, const std::function<bool(const std::string&)>& isExistingFile) {
@@ -63,7 +77,7 @@ CommandLineResult EvaluateCommandLine(
         return result;
     }
     if (arguments.size() == 1 && isExistingFile && isExistingFile(arguments[0])) {
-        result.RunMode = std::string("x");
+        result.Mode = RunMode::Profile;
         result.Action = CommandLineAction::RunProfile;
         result.Options.ProfileFile = arguments[0];
         return result;
@@ -71,9 +85,9 @@ CommandLineResult EvaluateCommandLine(
     if (arguments.size() > 1) {
         std::string command = FoldKeyName(arguments[0]);
         if (command == "E") {
-            result.RunMode = std::string("e");
+            result.Mode = RunMode::Edit;
         } else if (command == "ADDTREE") {
-            result.RunMode = std::string("addtree");
+            result.Mode = RunMode::AddTree;
         } else {
             result.Action = CommandLineAction::ShowErrorAndEnd;
             result.Message = "Invalid command line parameter.";
@@ -83,7 +97,7 @@ CommandLineResult EvaluateCommandLine(
     for (size_t i = 1; i < arguments.size(); ++i) {
         ApplySwitch(arguments[i], result.Options);
     }
-    if (result.RunMode == "e") {
+    if (result.Mode == RunMode::Edit) {
         if (result.Options.ProfileFile.empty()) {
             result.Action = CommandLineAction::ShowErrorAndEnd;
             result.Message = "Command line command e requires additional /file: parameter.";
@@ -94,7 +108,7 @@ CommandLineResult EvaluateCommandLine(
     }
     result.SelectFormat = true;
     result.ArchiveFormat = FormatIndex(result.Options.Format);
-    if (result.RunMode == "addtree") {
+    if (result.Mode == RunMode::AddTree) {
         if (result.Options.Folder.empty()) {
             result.Action = CommandLineAction::ShowErrorAndEnd;
             result.Message = "Command line command addtree requires additional /folder: parameter.";

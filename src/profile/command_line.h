@@ -8,6 +8,17 @@
 
 namespace tarvelo {
 
+// The mode a process was started in: interactive use, a profile to run ("x", a profile file
+// alone), a profile to edit ("e") or folders to add and run ("addtree"). The unattended ones
+// ("x", "addtree") never leave a question waiting without its countdown.
+enum class RunMode { Interactive, Profile, Edit, AddTree };
+
+// The mode's word on the command line ("" for interactive use).
+const char* RunModeName(RunMode mode);
+inline bool IsUnattended(RunMode mode) {
+    return mode == RunMode::Profile || mode == RunMode::AddTree;
+}
+
 // What the front end does after evaluating the command line.
 enum class CommandLineAction {
     None,             // interactive use; `SelectFormat` says whether to set the archiver
@@ -28,7 +39,7 @@ struct CommandLineOptions {
 
 struct CommandLineResult {
     CommandLineAction Action = CommandLineAction::None;
-    std::string RunMode;        // "", "x", "e" or "addtree"
+    RunMode Mode = RunMode::Interactive;
     std::string Message;        // for ShowErrorAndEnd
     bool SelectFormat = false;  // set the archiver selector to ArchiveFormat
     int32_t ArchiveFormat = 0;  // selector index: 0 built-in ZIP, 1 WinRAR, 2 7-Zip

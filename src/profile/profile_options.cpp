@@ -8,6 +8,19 @@ int ProfileOptions::PackLevel() const {
     return CompressionLevel >= 0 && CompressionLevel < 4 ? kLevels[CompressionLevel] : 6;
 }
 
+platform::PriorityClass ProfileOptions::Priority() const {
+    switch (CPUPriority) {
+        case 0:
+            return platform::PriorityClass::Idle;
+        case 2:
+            return platform::PriorityClass::High;
+        case 3:
+            return platform::PriorityClass::RealTime;
+        default:
+            return platform::PriorityClass::Normal;
+    }
+}
+
 ProfileOptions DefaultProfileOptions() {
     ProfileOptions options;
     options.ArchiveFormat = kFormatBuiltInZip;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace tarvelo {
 
 // Archiver choice, by its index in the archiver selector.
@@ -46,6 +48,8 @@ struct ProfileOptions {
     bool CompressionLevelEnabled() const { return ArchiveFormat == kFormatBuiltInZip; }
     // The deflate level of the CompressionLevel index (0, 1, 6, 9); 6 for an index out of range.
     int PackLevel() const;
+    // The priority CPUPriority names; Normal where none (or no known one) is chosen.
+    platform::PriorityClass Priority() const;
 
     bool operator==(const ProfileOptions&) const = default;
 };

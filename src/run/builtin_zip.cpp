@@ -16,11 +16,6 @@ namespace tarvelo::run {
 
 namespace {
 
-platform::PriorityClass PriorityFromIndex(int index) {
-    return index >= 0 && index <= 3 ? static_cast<platform::PriorityClass>(index)
-                                    : platform::PriorityClass::Normal;
-}
-
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -195,7 +190,7 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
     attributeFilter_ = incremental_ ? std::string() : entry.Attributes;
     WriteFolderHeader(entry, archivePath, entry.Attributes);
 
-    platform::SetThreadPriority(workThread_, PriorityFromIndex(profile_.Options.CPUPriority));
+    platform::SetThreadPriority(workThread_, profile_.Options.Priority());
     host_.ShowPriority(platform::GetThreadPriority(workThread_));
     host_.ShowFolder(entry.Folder, archivePath);
     ++state_.FolderNumber;

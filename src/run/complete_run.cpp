@@ -65,9 +65,9 @@ void RunDriver::MailLog() {
         ++state_.ErrorCount;
     } else {
         DeliveryRun run = MakeDeliveryRun();
-        transferInProgress_ = 1;
+        transferInProgress_ = Transfer::Mail;
         sent = env_.delivery->MailLog(run, log_.Text());
-        transferInProgress_ = 0;
+        transferInProgress_ = Transfer::None;
     }
     log_.Plain();
     const std::string when = DefaultDateTimeText(Now());

@@ -167,7 +167,7 @@ void RunDriver::CompressExternal(FolderEntry& entry, const std::string& archiveP
 
     // Only an archive this run wrote counts: one left by an earlier run looks the same.
     const platform::FileIdentity before = platform::GetFileIdentity(archivePath);
-    const auto priority = static_cast<platform::PriorityClass>(profile_.Options.CPUPriority);
+    const platform::PriorityClass priority = profile_.Options.Priority();
     const ArchiverProcessResult result =
         RunArchiverProcess(command.arguments, command.workingFolder, priority, [this] {
             PollStop();

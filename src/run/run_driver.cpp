@@ -67,10 +67,10 @@ void RunDriver::RequestStop() {
     // thread and from a signal handler. The run does the rest (log, counts) at its next step.
     if (env_.delivery != nullptr) {
         switch (transferInProgress_.load()) {
-            case 1:
+            case Transfer::Mail:
                 env_.delivery->AbortMail();
                 break;
-            case 2:
+            case Transfer::Upload:
                 env_.delivery->AbortFTPTransfer();
                 break;
             default:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "profile/command_line.h"
 #include "profile/file_name_rules.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
@@ -41,7 +42,7 @@ struct RunEnvironment {
     system::ServiceManager* services = nullptr;
     DeliveryService* delivery = nullptr;
     std::string programVersion;
-    std::string runMode;               // "", "x" (profile) or "addtree"
+    RunMode runMode = RunMode::Interactive;
     std::function<std::time_t()> now;  // the clock; empty: the system clock
 };
 
@@ -158,8 +159,9 @@ class RunDriver {
     std::unique_ptr<zip::TZipWriter> zip_;
     std::atomic<bool> stopPending_{false};
     // The delivery transfer in progress, so that a Stop from another thread (or a signal
-    // handler) aborts it at once: 0 none, 1 e-mail, 2 upload.
-    std::atomic<int> transferInProgress_{0};
+    // handler) aborts it at once.
+    enum class Transfer { None, Mail, Upload };
+    std::atomic<Transfer> transferInProgress_{Transfer::None};
     std::string logFilePath_;
     mutable std::mutex progressMutex_;
     RunProgress published_;

@@ -84,9 +84,9 @@ void RunDriver::MailArchives() {
         return;
     }
     DeliveryRun run = MakeDeliveryRun();
-    transferInProgress_ = 1;
+    transferInProgress_ = Transfer::Mail;
     env_.delivery->EMailArchives(run);
-    transferInProgress_ = 0;
+    transferInProgress_ = Transfer::None;
     state_.Mailing = false;
 }
 
@@ -114,10 +114,10 @@ void RunDriver::UploadArchives() {
     DeliveryService& delivery = *env_.delivery;
     DeliveryRun run = MakeDeliveryRun();
     state_.Uploading = true;
-    transferInProgress_ = 2;
+    transferInProgress_ = Transfer::Upload;
     struct TransferDone {
-        std::atomic<int>& flag;
-        ~TransferDone() { flag = 0; }
+        std::atomic<Transfer>& flag;
+        ~TransferDone() { flag = Transfer::None; }
     } done{transferInProgress_};
     log_.LogLine("Uploading " + std::to_string(state_.CreatedArchives.size()) + " file(s)");
     if (state_.AbortRequested) {

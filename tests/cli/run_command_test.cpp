@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/file_hold.h"
 #include "support/tarvelo_run_fixture.h"
 
 namespace tarvelo::test {
@@ -295,20 +296,21 @@ TEST_F(RunCommandTest, AddTreeWithADestinationRunsWithFreshSettings) {
 }
 
 TEST_F(RunCommandTest, CtrlCStopsTheArchiveInProgressAndTheRunStillCompletes) {
-    // Enough incompressible data that deflate at level 9 takes a while.
     for (int i = 0; i < 6; ++i) {
-        WriteFile(tmp / ("big/part" + std::to_string(i)), RandomBytes(8 << 20, i));
+        WriteFile(tmp / ("big/part" + std::to_string(i)), RandomBytes(256 << 10, i));
     }
     const std::string profile = OneEntryProfile(
         tmp / "big", {"CompressionLevel=3", "VerifyArchives=True", "EmptyFolders=True"});
     WriteSettings();
+    // The run blocks when it opens part3: the archive is then surely being written.
+    FileHold hold(tmp / "big/part3");
+    ASSERT_TRUE(hold.Held());
     const std::string outFile = tmp / "out.txt";
     const pid_t pid = Spawn({profile}, outFile);
     ASSERT_GT(pid, 0);
-    // Wait until the archive is being written, then press Ctrl-C once.
-    ASSERT_TRUE(WaitForText(outFile, "Include mask"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(hold.WaitUntilOpened());
     kill(pid, SIGINT);
+    hold.Release();
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));

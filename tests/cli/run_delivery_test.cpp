@@ -135,7 +135,18 @@ TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
     const int pid = Spawn({WriteProfile("p.kvf", lines)}, outFile);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForText(outFile, "Uploading 1 file(s)"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Stop once the server has the first bytes: the upload is then surely under way.
+    const auto remoteBytes = [&] {
+        uintmax_t total = 0;
+        for (const auto& f : fs::directory_iterator(tmp / "ftproot")) {
+            total += f.file_size();
+        }
+        return total;
+    };
+    for (int i = 0; i < 800 && remoteBytes() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_GT(remoteBytes(), 0u);
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -193,8 +204,8 @@ TEST_F(RunDeliveryTest, CtrlCEndsASlowMailAtOnce) {
     const int pid = Spawn(
         {Profile({"MailArchives=True", TextKey("MailArchivesTo", "vault@example.org")})}, outFile);
     ASSERT_GT(pid, 0);
+    // The server has taken DATA: the archive is being sent.
     ASSERT_TRUE(WaitForText(outFile, "<< 354"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;
     const auto took = InterruptAndWait(pid, status);
     EXPECT_LT(took.count(), 3000);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/file_hold.h"
 #include "support/tarvelo_run_fixture.h"
 
 namespace tarvelo::test {
@@ -196,13 +197,16 @@ TEST_F(RunExternalArchiverTest, StopDuringSevenZipEndsItAndTheRunFails) {
     const std::string profile = Profile(2, tmp / "big", tmp / "out", {{"*.*", ""}});
     const std::string archive = tmp / "out/c0.7z";
     const std::string outFile = tmp / "out.txt";
+    // 7-Zip blocks when it opens part3.bin: it is then surely at work.
+    FileHold hold(tmp / "big/part3.bin");
+    ASSERT_TRUE(hold.Held());
     const pid_t pid = Spawn({profile}, outFile);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForText(outFile, "Executing:"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(ProcessWithArgument(archive));  // 7-Zip is at work
+    ASSERT_TRUE(hold.WaitUntilOpened());
+    ASSERT_TRUE(ProcessWithArgument(archive));
     const auto stopped = std::chrono::steady_clock::now();
     kill(pid, SIGINT);
+    hold.Release();
     int status = 0;
     waitpid(pid, &status, 0);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped);

@@ -7,12 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <random>
-#include <thread>
 
 #include "platform/platform.h"
+#include "support/file_hold.h"
 #include "support/tarvelo_run_fixture.h"
 #include "support/tree_compare.h"
 
@@ -129,23 +127,16 @@ TEST_F(RunLinuxSourcesTest, AnUpdateWithAbsolutePathsReplacesTheChangedFile) {
 
 TEST_F(RunLinuxSourcesTest, SigtermAndSighupStopARunLikeCtrlCAndLeaveNoTemporaryFile) {
     // An archive from an earlier run of small files, so that the stopped runs write an update to
-    // a temporary file; then every file grows into text that is slow to compress at level 9, so
-    // that each stopped run is still deflating when the signal comes, however fast the machine.
+    // a temporary file; then every file changes, and each stopped run is held inside that update
+    // (it blocks opening part3) when the signal comes.
     const std::string profile = Profile(tmp / "big", {"CompressionLevel=9"});
     for (int i = 0; i < 6; ++i)
         WriteFile(tmp / ("big/part" + std::to_string(i)), "small");
     ASSERT_EQ(Run("--defaults " + ShellQuote(profile)).exitCode, 0);
     const std::string archive = tmp / "out/d.zip";
     const std::string before = ReadFile(archive);
-    std::vector<std::string> words;
-    for (uint32_t w = 0; w < 4096; ++w)
-        words.push_back(RandomBytes(3 + w % 9, w) + " ");
     for (int i = 0; i < 6; ++i) {
-        std::mt19937 pick(static_cast<uint32_t>(i));
-        std::string text;
-        while (text.size() < (32u << 20))
-            text += words[pick() % words.size()];
-        WriteFile(tmp / ("big/part" + std::to_string(i)), text);
+        WriteFile(tmp / ("big/part" + std::to_string(i)), RandomBytes(256 << 10, i));
         platform::SetFileTime(tmp / ("big/part" + std::to_string(i)), 2000000000);
     }
 
@@ -163,17 +154,17 @@ TEST_F(RunLinuxSourcesTest, SigtermAndSighupStopARunLikeCtrlCAndLeaveNoTemporary
                      (c.signals.size() == 2 ? "twice" : strsignal(c.signals[0])));
         const std::string outFile = tmp / "run.txt";
         fs::remove(outFile);
+        FileHold hold(tmp / "big/part3");
+        ASSERT_TRUE(hold.Held());
         // The child inherits an ignored SIGHUP, as from nohup.
         void (*const hangUp)(int) = signal(SIGHUP, c.startedUnderNohup ? SIG_IGN : SIG_DFL);
         const pid_t pid = Spawn({"--defaults", profile}, outFile);
         signal(SIGHUP, hangUp);
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitForText(outFile, "Include mask"));
-        for (int waited = 0; ZipTemporaries().empty() && waited < 200; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(hold.WaitUntilOpened());
         for (int signal : c.signals)
             kill(pid, signal);
+        hold.Release();
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));

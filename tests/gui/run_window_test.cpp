@@ -18,6 +18,7 @@
 #include "gui/progress_page.h"
 #include "gui/window_services.h"
 #include "gui_test_support.h"
+#include "support/file_hold.h"
 
 using namespace tarvelo;
 using namespace tarvelo::gui;
@@ -108,17 +109,20 @@ class RunWindowTest : public QObject {
     void stopEndsTheRunAndClosingIsRefusedMeanwhile() {
         const QString big = box_->MakeFolder(QStringLiteral("big"));
         for (int i = 0; i < 12; ++i) {
-            box_->MakeFile(QStringLiteral("big/random%1.bin").arg(i), 8 * 1024 * 1024, true);
+            box_->MakeFile(QStringLiteral("big/random%1.bin").arg(i), 1024 * 1024, true);
         }
         const QString out = box_->Path(QStringLiteral("archives"));
         const QString profile = test::WriteProfile(box_->Path(QStringLiteral("big.kvf")), {big},
                                                    {QStringLiteral("big")}, out);
+        // The run blocks when it opens random6.bin: the archive is then surely being written.
+        ::tarvelo::test::FileHold hold(box_->Path(QStringLiteral("big/random6.bin")).toStdString());
+        QVERIFY(hold.Held());
         MainWindow window(box_->Options());
         window.show();
         QVERIFY(window.LoadProfile(profile));
         window.Actions()->actStart->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(window.Phase(), MainWindow::RunPhase::Running, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.Progress()->ArchivePercent() > 0, 60000);
+        QVERIFY(hold.WaitUntilOpened());
 
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
@@ -129,6 +133,7 @@ class RunWindowTest : public QObject {
         QElapsedTimer clock;
         clock.start();
         window.StartButton()->click();  // Stop
+        hold.Release();
         QTRY_VERIFY_WITH_TIMEOUT(!window.Running(), 30000);
         QVERIFY2(clock.elapsed() < 15000, "Stop took too long");
         const QString log = window.Progress()->LogText();
@@ -346,7 +351,7 @@ class RunWindowTest : public QObject {
         MainWindow window(box_->Options({profile}));
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 120000);
-        QCOMPARE(window.RunMode(), QStringLiteral("x"));
+        QVERIFY(window.Mode() == RunMode::Profile);
         QCOMPARE(window.ExitCode(), exitCode);
         QCOMPARE(Archives(box_->Path(QStringLiteral("out"))).size(), withErrors ? 0 : 1);
         ExpectVerified(Archives(box_->Path(QStringLiteral("out"))));

@@ -155,7 +155,7 @@ class WindowLifecycleTest : public QObject {
         MainWindow window(box_->Options({QStringLiteral("E"), QStringLiteral("/FILE:") + profile}));
         window.show();
         QTRY_COMPARE(QString::fromStdString(window.CurrentProfile().CurrentProfile), profile);
-        QCOMPARE(window.RunMode(), QStringLiteral("e"));
+        QVERIFY(window.Mode() == RunMode::Edit);
         QCOMPARE(window.Phase(), MainWindow::RunPhase::Idle);
         QVERIFY(window.isVisible());
         window.close();

@@ -15,7 +15,7 @@ CommandLineResult Evaluate(const std::vector<std::string>& arguments, int32_t na
 TEST(CommandLineTest, NoArgumentsIsInteractiveWithTheSettingsDefaults) {
     CommandLineResult result = Evaluate({}, 1, 2);
     EXPECT_EQ(result.Action, CommandLineAction::None);
-    EXPECT_EQ(result.RunMode, "");
+    EXPECT_EQ(result.Mode, RunMode::Interactive);
     EXPECT_FALSE(result.SelectFormat);
     EXPECT_EQ(result.Options.NameMode, 1);
     EXPECT_EQ(result.Options.DestinationMode, 2);
@@ -25,13 +25,13 @@ TEST(CommandLineTest, NoArgumentsIsInteractiveWithTheSettingsDefaults) {
 TEST(CommandLineTest, SingleArgument) {
     CommandLineResult run = Evaluate({"exists.kvf"});
     EXPECT_EQ(run.Action, CommandLineAction::RunProfile);
-    EXPECT_EQ(run.RunMode, "x");
+    EXPECT_EQ(run.Mode, RunMode::Profile);
     EXPECT_EQ(run.Options.ProfileFile, "exists.kvf");
 
     // Not an existing file: the window stays open with the built-in ZIP writer selected.
     CommandLineResult other = Evaluate({"missing.kvf"});
     EXPECT_EQ(other.Action, CommandLineAction::None);
-    EXPECT_EQ(other.RunMode, "");
+    EXPECT_EQ(other.Mode, RunMode::Interactive);
     EXPECT_TRUE(other.SelectFormat);
     EXPECT_EQ(other.ArchiveFormat, 0);
 }
@@ -65,7 +65,7 @@ TEST(CommandLineTest, CommandsAndMessages) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         CommandLineResult result = Evaluate(c.arguments);
         EXPECT_EQ(result.Action, c.action);
-        EXPECT_EQ(result.RunMode, c.runMode);
+        EXPECT_STREQ(RunModeName(result.Mode), c.runMode);
         EXPECT_EQ(result.Message, c.message);
     }
     EXPECT_EQ(Evaluate({"E", "/FILE:Mixed Case.kvf"}).Options.ProfileFile, "Mixed Case.kvf");

@@ -57,7 +57,11 @@ int OpenLongPrefix(const std::string& path, size_t& rest) {
 
 int OpenPath(const std::string& path, int flags, int mode) {
     if (path.size() < PATH_MAX) {
-        return ::open(path.c_str(), flags, mode);
+        int fd;
+        do {
+            fd = ::open(path.c_str(), flags, mode);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
     }
     size_t rest = 0;
     const int dir = OpenLongPrefix(path, rest);

@@ -264,7 +264,9 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
         if (!CanOpen(item))
             continue;
         int fd = results[i];
-        if (RingDeclined(fd)) {
+        // An open the ring gave up on because a signal came (it was waiting for a lease, say)
+        // is made again here, as a plain open is after EINTR.
+        if (RingDeclined(fd) || fd == -EINTR) {
             do {
                 fd = ::openat(item.folder->Descriptor(), item.name, flags, 0666);
             } while (fd < 0 && errno == EINTR);
