@@ -84,17 +84,7 @@ void RunDriver::ConnectZipEvents() {
                                const std::string& msg2, int, int&) {
         ++state_.ErrorCount;
         ++zipErrorCount_;
-        const std::string text = "[Error]" + std::to_string(id);
-        if (msg1.empty() && msg2.empty()) {
-            log_.LogLine(text);
-        } else if (msg2.empty()) {
-            log_.LogLine(text + " " + msg1);
-        } else if (msg1.empty()) {
-            log_.LogLine(text + " " + msg2);
-        } else {
-            log_.LogLine(text + " " + msg1);
-            log_.LogLine(msg2);
-        }
+        log_.LogLine(EngineMessageLine(id, msg1, msg2));
     };
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
         log_.LogLine("[Error] Verification failed");
