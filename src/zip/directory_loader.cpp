@@ -360,7 +360,8 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
     return true;
 }
 
-std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directoryStart) {
+std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directoryStart,
+                                   uint64_t fileSize) {
     struct Span {
         uint64_t start;
         uint64_t end;
@@ -379,6 +380,9 @@ std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directory
         uint64_t end = start + kLocalHeaderSize + descriptor;
         // A hostile size past 2^64 overlaps everything after it.
         end = rec->CompressedSize() > UINT64_MAX - end ? UINT64_MAX : end + rec->CompressedSize();
+        // Data said to run past the end of the file reuses nothing: it fails as cut short.
+        if (end > fileSize)
+            continue;
         spans.push_back({start, end, rec.get()});
     }
     std::sort(spans.begin(), spans.end(),

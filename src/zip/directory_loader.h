@@ -40,8 +40,10 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
 // central directory at `directoryStart`; empty when every entry has its own bytes. An entry takes
 // at least its local header's fixed part, its packed data and (when flagged) a data descriptor, so
 // one whose data holds the next entry's header, or two entries at one offset, are found without
-// reading the local headers. Entries on other disks of a split archive are not compared.
-std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directoryStart);
+// reading the local headers. Entries on other disks of a split archive are not compared, nor an
+// entry said to run past the end of the file (it fails alone, as cut short).
+std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directoryStart,
+                                   uint64_t fileSize);
 
 // Rebuilds the directory by scanning for local headers from `startOffset`. Entries with a data
 // descriptor take CRC and sizes from it; where it cannot be found they are marked SizesUnknown.
