@@ -97,10 +97,15 @@ void RunDriver::ConnectZipEvents() {
                               int, bool& retry) {
         retry = false;
         if (reason == zip::TSkipReason::srFileOpenError) {
-            // A folder the walk could not list arrives with its trailing delimiter.
-            log_.LogLine(!name.empty() && name.back() == '/'
-                             ? "[Error] Unable to read folder " + name
-                             : "[Error] Skipped file in use " + name);
+            // A folder the walk could not list arrives with its trailing delimiter. A file whose
+            // permissions forbid reading is said to be so: waiting would not help.
+            if (!name.empty() && name.back() == '/') {
+                log_.LogLine("[Error] Unable to read folder " + name);
+            } else if (platform::FileExists(name) && !platform::CanReadFile(name)) {
+                log_.LogLine("[Error] Skipped file without read permission " + name);
+            } else {
+                log_.LogLine("[Error] Skipped file in use " + name);
+            }
             ++state_.ErrorCount;
             archiveIncomplete_ = true;
         }
