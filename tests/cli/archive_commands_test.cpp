@@ -1,7 +1,9 @@
 // tarvelo-run --list / --test / --extract, run as the real program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -381,8 +383,8 @@ TEST_F(ExtractCommand, OverlappingEntriesAreRefusedBeforeAnythingIsWritten) {
     }
 }
 
-// A write that fails (here: a file size limit, as a full disk would) fails that entry alone: the
-// entries after it that still fit are restored, the count says how many, each failure is named.
+// A write that fails (a full disk, a file size limit) fails that entry alone: the entries after
+// it that still fit are restored, the count says how many, each failure is named.
 TEST_F(ExtractCommand, AWriteErrorFailsOnlyItsEntry) {
     std::string archive = tmp / "sizes.zip";
     WriteFile(tmp / "make.py",
@@ -397,31 +399,58 @@ TEST_F(ExtractCommand, AWriteErrorFailsOnlyItsEntry) {
                   "    z.writestr('sub/small2.txt', 'second small file\\n')\n"
                   "    z.writestr('medium.bin', r.randbytes(50000))\n");
     ASSERT_EQ(RunShell(test::SystemPython() + " " + ShellQuote(tmp / "make.py")).exitCode, 0);
-    std::string out = tmp / "restore";
-    // 100 KiB at most per file; the signal ignored, so the write fails with EFBIG instead.
-    auto result =
-        RunShell("cd " + ShellQuote(tmp.path()) + " && trap '' XFSZ && ulimit -f 100 && " +
-                 ShellQuote(TARVELO_RUN_BIN) + " --extract " + ShellQuote(archive) + " --to " +
-                 ShellQuote(out) + " 2>&1");
-    EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_TRUE(Contains(result.output, "sizes.zip: 3 of 5 entries restored to")) << result.output;
-    for (const char* name : {"big1.bin", "big2.bin"}) {
-        EXPECT_TRUE(Contains(result.output, std::string("sizes.zip: ") + name + ": cannot write " +
-                                                out + "/" + name + ": File too large"))
-            << name << "\n"
+    // A small file system of its own for the full disk (as root: skipped otherwise), and a
+    // per-file size limit of 100 KiB with its signal ignored, so that the write fails instead.
+    const std::string disk = tmp / "disk";
+    fs::create_directories(disk);
+    const bool mounted =
+        geteuid() == 0 &&
+        RunShell("mount -t tmpfs -o size=200k tmpfs " + ShellQuote(disk) + " 2>&1").exitCode == 0;
+    struct Unmount {
+        bool mounted;
+        std::string disk;
+        ~Unmount() {
+            if (mounted)
+                RunShell("umount " + ShellQuote(disk));
+        }
+    } unmount{mounted, disk};
+    struct Case {
+        std::string limit, out, error;
+    };
+    std::vector<Case> cases = {
+        {"trap '' XFSZ && ulimit -f 100 && ", tmp / "restore", "File too large"}};
+    if (mounted)
+        cases.push_back({"", disk + "/restore", "No space left on device"});
+    else
+        std::printf(
+            "no file system mounted for the full disk (not root?): that case is left out\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto result = RunShell("cd " + ShellQuote(tmp.path()) + " && " + c.limit +
+                               ShellQuote(TARVELO_RUN_BIN) + " --extract " + ShellQuote(archive) +
+                               " --to " + ShellQuote(c.out) + " 2>&1");
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_TRUE(Contains(result.output, "sizes.zip: 3 of 5 entries restored to"))
             << result.output;
+        for (const char* name : {"big1.bin", "big2.bin"}) {
+            EXPECT_TRUE(Contains(result.output, std::string("sizes.zip: ") + name +
+                                                    ": cannot write " + c.out + "/" + name + ": " +
+                                                    c.error))
+                << name << "\n"
+                << result.output;
+        }
+        std::vector<std::string> onDisk;
+        for (const auto& item : fs::recursive_directory_iterator(c.out)) {
+            if (item.is_regular_file())
+                onDisk.push_back(fs::relative(item.path(), c.out).string());
+        }
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(onDisk, (std::vector<std::string>{"medium.bin", "small1.txt", "sub/small2.txt"}))
+            << "no partial file and no temporary file is left";
+        EXPECT_EQ(ReadFile(c.out + "/small1.txt"), "first small file\n");
+        EXPECT_EQ(ReadFile(c.out + "/sub/small2.txt"), "second small file\n");
+        EXPECT_EQ(fs::file_size(c.out + "/medium.bin"), 50000u);
     }
-    std::vector<std::string> onDisk;
-    for (const auto& item : fs::recursive_directory_iterator(out)) {
-        if (item.is_regular_file())
-            onDisk.push_back(fs::relative(item.path(), out).string());
-    }
-    std::sort(onDisk.begin(), onDisk.end());
-    EXPECT_EQ(onDisk, (std::vector<std::string>{"medium.bin", "small1.txt", "sub/small2.txt"}))
-        << "no partial file and no temporary file is left";
-    EXPECT_EQ(ReadFile(out + "/small1.txt"), "first small file\n");
-    EXPECT_EQ(ReadFile(out + "/sub/small2.txt"), "second small file\n");
-    EXPECT_EQ(fs::file_size(out + "/medium.bin"), 50000u);
 }
 
 // What a restore says about odd entries, and the dates it gives folders.
