@@ -115,10 +115,27 @@ std::string FormatTime(uint32_t dosDateTime) {
     return text;
 }
 
+// A name as a terminal shows it harmlessly: control characters (which could move the cursor or
+// rewrite earlier lines) as \xhh.
+std::string Printable(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string EntryLabel(TZipReader& reader, int index) {
     if (index < 0 || index >= reader.EntryCount())
         return "";
-    return reader.EntryName(index);
+    return Printable(reader.EntryName(index));
 }
 
 // Reports per-entry trouble as "ARCHIVE: ENTRY: what" lines on stdout.
@@ -225,7 +242,7 @@ int List(const ArchiveOptions& options) {
         std::printf("%12llu %12llu  %-9s %-16s  %s\n",
                     static_cast<unsigned long long>(e.UncompressedSize()),
                     static_cast<unsigned long long>(e.CompressedSize()), method.c_str(),
-                    FormatTime(e.ModDateTime).c_str(), e.FullName().c_str());
+                    FormatTime(e.ModDateTime).c_str(), Printable(e.FullName()).c_str());
         size += e.UncompressedSize();
         packed += e.CompressedSize();
     }

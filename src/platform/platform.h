@@ -155,6 +155,8 @@ bool SetPermissionBits(const std::string& path, uint32_t bits);
 // What the program may do with a folder: list and enter it; create files in it and enter it.
 bool CanReadFolder(const std::string& path);
 bool CanWriteInFolder(const std::string& path);
+// True when this user may open the file at `path` for reading (its permissions allow it).
+bool CanReadFile(const std::string& path);
 // True when `path` is a file that this user may run as a program.
 bool IsExecutableFile(const std::string& path);
 

@@ -79,17 +79,7 @@ void RunDriver::ConnectZipEvents() {
                                const std::string& msg2, int, int&) {
         ++state_.ErrorCount;
         ++zipErrorCount_;
-        const std::string text = "[Error]" + std::to_string(id);
-        if (msg1.empty() && msg2.empty()) {
-            log_.LogLine(text);
-        } else if (msg2.empty()) {
-            log_.LogLine(text + " " + msg1);
-        } else if (msg1.empty()) {
-            log_.LogLine(text + " " + msg2);
-        } else {
-            log_.LogLine(text + " " + msg1);
-            log_.LogLine(msg2);
-        }
+        log_.LogLine(EngineMessageLine(id, msg1, msg2));
     };
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
         log_.LogLine("[Error] Verification failed");
@@ -102,10 +92,15 @@ void RunDriver::ConnectZipEvents() {
                               int, bool& retry) {
         retry = false;
         if (reason == zip::TSkipReason::srFileOpenError) {
-            // A folder the walk could not list arrives with its trailing delimiter.
-            log_.LogLine(!name.empty() && name.back() == '/'
-                             ? "[Error] Unable to read folder " + name
-                             : "[Error] Skipped file in use " + name);
+            // A folder the walk could not list arrives with its trailing delimiter. A file whose
+            // permissions forbid reading is said to be so: waiting would not help.
+            if (!name.empty() && name.back() == '/') {
+                log_.LogLine("[Error] Unable to read folder " + name);
+            } else if (platform::FileExists(name) && !platform::CanReadFile(name)) {
+                log_.LogLine("[Error] Skipped file without read permission " + name);
+            } else {
+                log_.LogLine("[Error] Skipped file in use " + name);
+            }
             ++state_.ErrorCount;
             archiveIncomplete_ = true;
         }

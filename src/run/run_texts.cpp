@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "util/ascii_case.h"
 #include "util/path_utils.h"
+#include "zip/zip_types.h"
 
 #include <cstdio>
 #include <ctime>
@@ -48,6 +49,27 @@ std::string DefaultDateTimeText(std::time_t when) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return buffer;
+}
+
+std::string EngineMessageLine(int id, const std::string& text, const std::string& detail) {
+    switch (id) {
+        case zip::kMsgFileShrank:
+            // The writer names the file in the second text.
+            return "[Error] " + (detail.empty() ? text : detail) +
+                   " changed size while being read: the archive holds the part that was read";
+        case zip::kMsgUnknownMethod:
+            return "[Error] An entry uses an unknown compression method and was not extracted";
+        case zip::kMsgInsertDisk:
+            return "[Error] Another disk of a split archive was asked for" +
+                   (text.empty() ? std::string() : ": " + text);
+        default:
+            break;
+    }
+    if (text.empty() && detail.empty())
+        return "[Error] The ZIP engine reported a problem (message " + std::to_string(id) + ")";
+    if (text.empty() || detail.empty())
+        return "[Error] " + text + detail;
+    return "[Error] " + text + ": " + detail;
 }
 
 }  // namespace tarvelo::run

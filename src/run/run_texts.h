@@ -29,6 +29,10 @@ std::string ControlCharacterProblem(const std::string& folder, const std::string
 // Replaces every "%date%" (any letter case) by `stamp`.
 std::string ReplaceDateToken(const std::string& text, const std::string& stamp);
 
+// The log line for a message of the ZIP engine (its id and up to two texts): a sentence that
+// names the file or entry, never a bare number.
+std::string EngineMessageLine(int id, const std::string& text, const std::string& detail);
+
 // The system's default date-time text ("yyyy-mm-dd hh:nn:ss", local time).
 std::string DefaultDateTimeText(std::time_t when);
 

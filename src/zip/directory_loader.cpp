@@ -360,6 +360,45 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
     return true;
 }
 
+std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directoryStart,
+                                   uint64_t fileSize) {
+    struct Span {
+        uint64_t start;
+        uint64_t end;
+        const TZipHeaderInfo* entry;
+    };
+    std::vector<Span> spans;
+    spans.reserve(entries.size());
+    for (const TZipHeaderPtr& rec : entries.Items()) {
+        if (rec->DiskNumberStart() != 0)
+            return {};
+        if (rec->SizesUnknown)
+            continue;
+        // The smallest a data descriptor can be: CRC and two 32-bit sizes, no signature.
+        const uint64_t descriptor = (rec->Flags & kFlagDataDescriptor) ? 12 : 0;
+        const uint64_t start = rec->RelativeOffset();
+        uint64_t end = start + kLocalHeaderSize + descriptor;
+        // A hostile size past 2^64 overlaps everything after it.
+        end = rec->CompressedSize() > UINT64_MAX - end ? UINT64_MAX : end + rec->CompressedSize();
+        // Data said to run past the end of the file reuses nothing: it fails as cut short.
+        if (end > fileSize)
+            continue;
+        spans.push_back({start, end, rec.get()});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const Span& s = spans[i];
+        if (i + 1 < spans.size() && s.end > spans[i + 1].start) {
+            return spans[i + 1].entry->FullName() + " lies inside " + s.entry->FullName();
+        }
+        if (s.end > directoryStart) {
+            return s.entry->FullName() + " runs into the central directory";
+        }
+    }
+    return {};
+}
+
 namespace {
 
 // A local Zip64 field makes the sizes of the entry's data descriptor 64 bits wide.

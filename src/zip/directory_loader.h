@@ -36,6 +36,15 @@ bool ReadCentralDirectory(TZipStream& stream, uint64_t fileSize, const TEndCentr
                           const LoadProgress& progress = nullptr, int64_t* shift = nullptr,
                           const RecordLoaded& loaded = nullptr, bool carryExtras = true);
 
+// Says which two entries share bytes ("B lies inside A"), or the entry whose data runs into the
+// central directory at `directoryStart`; empty when every entry has its own bytes. An entry takes
+// at least its local header's fixed part, its packed data and (when flagged) a data descriptor, so
+// one whose data holds the next entry's header, or two entries at one offset, are found without
+// reading the local headers. Entries on other disks of a split archive are not compared, nor an
+// entry said to run past the end of the file (it fails alone, as cut short).
+std::string FindOverlappingEntries(const TSortedZip& entries, uint64_t directoryStart,
+                                   uint64_t fileSize);
+
 // Rebuilds the directory by scanning for local headers from `startOffset`. Entries with a data
 // descriptor take CRC and sizes from it; where it cannot be found they are marked SizesUnknown.
 // An entry whose data runs past the end of the file is kept and ends the scan. Sets the end

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "zip/zip_exceptions.h"
@@ -100,8 +101,10 @@ bool TOutputFile::Create(const std::string& finalPath, uint64_t size) {
 }
 
 void TOutputFile::Write(const uint8_t* data, size_t size) {
-    if (!file_.WriteAll(data, size))
-        throw ECantWriteUCF();
+    if (!file_.WriteAll(data, size)) {
+        const int error = errno;
+        throw ECantWriteUCF("cannot write " + finalPath_ + ": " + std::strerror(error));
+    }
     written_ += size;
 }
 

@@ -300,8 +300,14 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecod
             } else {
                 outcome = DecodeEntry(entry, index, dataStart, decodable);
             }
+        } catch (const ECantWriteUCF& e) {
+            // A full disk or a size limit fails this entry only: a smaller one after it may
+            // still fit, and each failure is named.
+            target_.Discard();
+            EntryFailed(index, e.what());
+            return false;
         } catch (...) {
-            target_.Discard();  // cancelled, or the output could not be written
+            target_.Discard();  // cancelled
             throw;
         }
         switch (outcome.verdict) {
@@ -383,6 +389,12 @@ TUnzipPipeline::Outcome TUnzipPipeline::DecodeEntry(const TZipHeaderInfo& entry,
         }
         outcome.crc = result.crc;
         outcome.verdict = Verdict::BadCRC;
+        if (result.supported && result.produced != size) {
+            // The CRC of fewer bytes than declared may still match: the size is what is wrong.
+            outcome.verdict = Verdict::Failed;
+            outcome.reason = "size " + std::to_string(result.produced) + " bytes, expected " +
+                             std::to_string(size);
+        }
     } catch (const EBiggerThanUncompressed& e) {
         outcome.verdict = Verdict::Failed;
         outcome.reason = e.what();

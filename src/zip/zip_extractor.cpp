@@ -23,6 +23,12 @@ class TExtractTarget : public TUnzipTarget {
         : r_(reader), root_(std::move(root)), context_(context) {}
 
     bool Folder(const TZipHeaderInfo& entry, int index) override {
+        if (entry.FullName().empty()) {
+            // Nothing to restore it as; it is not the destination folder itself.
+            if (r_.OnEntryError)
+                r_.OnEntryError(r_, index, "an entry without a name, not restored");
+            return false;
+        }
         std::string relative, error;
         if (!ConfinedRelativeFolder(entry.Folder(), r_.RelativePathList, relative,
                                     BackslashDelimitsNames(entry.VersionMadeBy)) ||
@@ -30,7 +36,18 @@ class TExtractTarget : public TUnzipTarget {
             FireSkipping(r_, TSkipReason::srCreateError, entry.FullName(), index);
             return false;
         }
+        if (!relative.empty())
+            folders_.push_back(
+                {root_ + "/" + relative, entry.ModDateTime, entry.ExactTime, entry.ExactTimeStep});
         return true;
+    }
+
+    // The folders' own dates, once the files written into them have changed them.
+    void SetFolderTimes() const {
+        for (const FolderTime& f : folders_) {
+            if (TOutputFile::Inspect(f.path) == TOutputFile::Existing::Folder)
+                SetTime(f.path, f.dosTime, f.exactTime, f.exactTimeStep);
+        }
     }
 
     bool OutputPath(const TZipHeaderInfo& entry, int index, std::string& path) override {
@@ -104,13 +121,18 @@ class TExtractTarget : public TUnzipTarget {
   private:
     // The exact time of the entry's time fields where it has them, else its MS-DOS stamp.
     static void SetEntryTime(const TZipHeaderInfo& entry, const std::string& path) {
-        if (entry.ExactTimeStep == 0) {
-            platform::SetFileTime(path, DosDateTimeToUnix(entry.ModDateTime));
+        SetTime(path, entry.ModDateTime, entry.ExactTime, entry.ExactTimeStep);
+    }
+
+    static void SetTime(const std::string& path, uint32_t dosTime, int64_t exactTime,
+                        uint32_t exactTimeStep) {
+        if (exactTimeStep == 0) {
+            platform::SetFileTime(path, DosDateTimeToUnix(dosTime));
             return;
         }
         constexpr int64_t kNs = 1000000000;
-        int64_t seconds = entry.ExactTime / kNs;
-        int64_t ns = entry.ExactTime % kNs;
+        int64_t seconds = exactTime / kNs;
+        int64_t ns = exactTime % kNs;
         if (ns < 0) {
             --seconds;
             ns += kNs;
@@ -167,8 +189,16 @@ class TExtractTarget : public TUnzipTarget {
             path, entry.ExternalAttributes & (platform::faReadOnly | platform::faArchive));
     }
 
+    struct FolderTime {
+        std::string path;
+        uint32_t dosTime;
+        int64_t exactTime;
+        uint32_t exactTimeStep;
+    };
+
     TZipReader& r_;
     std::string root_;
+    std::vector<FolderTime> folders_;
     const TUnzipContext& context_;
     TOutputFile out_;
 };
@@ -209,7 +239,9 @@ int TZipReader::UnZip() {
     context.threads = ThreadCount();
     context.archiveFd = archive_->Handle();
     TExtractTarget target(*this, root, context);
-    return TUnzipPipeline(context, target).Run();
+    const int restored = TUnzipPipeline(context, target).Run();
+    target.SetFolderTimes();
+    return restored;
 }
 
 }  // namespace tarvelo::zip

@@ -224,6 +224,12 @@ void TZipReader::LoadDirectoryNow(const RecordLoaded& loaded) {
         }
         end.LoadComment(comment);
         damaged = true;
+    } else if (const std::string overlap = FindOverlappingEntries(
+                   entries, end.CentralOffset + static_cast<uint64_t>(shift), size);
+               !overlap.empty()) {
+        // Entries that reuse each other's bytes make a small file restore to gigabytes: such
+        // an archive is refused before anything is read from it.
+        throw EBadZipFile("overlapping entries in " + zipName_ + ": " + overlap);
     }
     directory_ = std::move(entries);
     directoryDamaged_ = damaged;

@@ -1,6 +1,6 @@
-// A file the run cannot open (another user's file without read permission, the POSIX form of
-// a file locked by another program) is left out with "[Error] Skipped file in use", the rest
-// is archived and the run ends with errors. Through the real binary, as an unprivileged user.
+// A file the run may not read (another user's file without read permission) is left out with
+// "[Error] Skipped file without read permission", not as a file in use; the rest is archived
+// and the run ends with errors. Through the real binary, as an unprivileged user.
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@ namespace tarvelo::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class RunUnreadableFileTest : public TarveloRunTest {
   protected:
@@ -39,7 +40,7 @@ class RunUnreadableFileTest : public TarveloRunTest {
     }
 };
 
-TEST_F(RunUnreadableFileTest, TheFileIsSkippedAsInUseAndTheRunEndsWithErrors) {
+TEST_F(RunUnreadableFileTest, TheFileIsSkippedForItsPermissionsAndTheRunEndsWithErrors) {
     const std::string source = tmp / "data";
     WriteFile(source + "/readable.txt", "kept\n");
     WriteFile(source + "/locked.txt", "nobody may read this\n");
@@ -52,7 +53,9 @@ TEST_F(RunUnreadableFileTest, TheFileIsSkippedAsInUseAndTheRunEndsWithErrors) {
     const std::string profile = WriteProfile("p.kvf", lines);
 
     const CommandResult run = RunAsNobody(profile, source + "/locked.txt", 0);
-    EXPECT_THAT(run.output, HasSubstr("[Error] Skipped file in use " + source + "/locked.txt"));
+    EXPECT_THAT(run.output, Not(HasSubstr("in use")));
+    EXPECT_THAT(run.output, HasSubstr("[Error] Skipped file without read permission " + source +
+                                      "/locked.txt"));
     EXPECT_THAT(run.output, HasSubstr("Task completed with errors, check log for details"));
     EXPECT_THAT(run.output, HasSubstr("exit=1"));
 
@@ -82,7 +85,7 @@ TEST_F(RunUnreadableFileTest, AnIncrementalRunLeavesTheUnreadFileMarkedForTheNex
     const std::string profile = WriteProfile("p.kvf", lines);
 
     const CommandResult run = RunAsNobody(profile, locked, 0222, "--no ");
-    EXPECT_THAT(run.output, HasSubstr("[Error] Skipped file in use " + locked));
+    EXPECT_THAT(run.output, HasSubstr("[Error] Skipped file without read permission " + locked));
     EXPECT_THAT(run.output, HasSubstr("exit=1"));
     EXPECT_EQ(RunShell("unzip -Z1 " + ShellQuote(tmp / "out/inc.zip")).output, "readable.txt\n");
     EXPECT_FALSE(platform::IsArchiveAttributeSet(readable));

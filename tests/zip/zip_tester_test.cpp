@@ -107,7 +107,8 @@ TEST(TestArchive, FixtureVerdicts) {
         {"strong-encryption-flag6-yauzl.zip", {"false", {{0, "badcrc"}}}},
         {"unsupported-method7-commons-compress.zip", {"false", {{0, "badcrc"}}}},
         // 5 bytes stored, 4 GiB + 5 recorded: the archive ends inside the entry.
-        {"zip64-usize-off-by-4gib-libarchive.zip", {"false", {{0, "badcrc"}}}},
+        {"zip64-usize-off-by-4gib-libarchive.zip",
+         {"false", {{0, "size 5 bytes, expected 4294967301"}}}},
         // The first entry inflates past its recorded 10 bytes; the second is intact.
         {"deflate-exceeds-declared-size-libarchive.zip", {"false", {{0, longer}}}},
         // Two CRC errors and a broken deflate stream; the entries after them are still tested.

@@ -309,6 +309,10 @@ bool CanWriteInFolder(const std::string& path) {
     return !path.empty() && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+bool CanReadFile(const std::string& path) {
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
+
 bool IsExecutableFile(const std::string& path) {
     return !path.empty() && access(path.c_str(), X_OK) == 0 && FileExists(path);
 }
