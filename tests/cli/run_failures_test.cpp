@@ -156,7 +156,7 @@ TEST_F(RunFailuresTest, AFileSizeLimitIsAFullDiskNotTheEndOfTheProgram) {
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_THAT(run.out, HasSubstr("Not enough room to write archive"));
         EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
-        EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep ZRX").output, "");
+        EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep -F .tarvelo-").output, "");
         if (olderArchive) {
             EXPECT_EQ(ReadFile(archive), before);
             EXPECT_EQ(RunShell("unzip -p " + ShellQuote(archive) + " small.txt").output, "small");

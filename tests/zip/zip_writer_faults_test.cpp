@@ -134,7 +134,7 @@ TEST_F(ZipFaultTest, DiskFullGivesNotEnoughRoomAndDeletesPartialOutput) {
     EXPECT_EQ(ReadFile(archive), before);
     EXPECT_FALSE(platform::FileExists(tmp / "new-archive.zip"));
     EXPECT_EQ(RunShell("ls -A " + ShellQuote(temp)).output, "");
-    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep ZRX").output, "");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep -F .tarvelo-").output, "");
 }
 
 TEST_F(ZipFaultTest, UnreadableAndVanishingFilesAreLeftOut) {
@@ -307,13 +307,13 @@ TEST_F(ZipFaultTest, UpdateFallsBackToTempPathOnlyWhenTheArchiveFolderTakesNoFil
         Configure(w, inClosed);
         std::string seen;
         w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
-            seen = RunShell("ls " + ShellQuote(temp)).output;
+            seen = RunShell("ls -A " + ShellQuote(temp)).output;
         };
         try {
             w.Zip();
         } catch (const EZipFileReplaceError&) {
             // Without a writable folder no complete archive can take the old one's place.
-            return seen.rfind("ZRX", 0) == 0 ? 0 : 2;
+            return seen.rfind(".tarvelo-" + std::to_string(getpid()) + "-", 0) == 0 ? 0 : 2;
         }
         return 1;
     });

@@ -529,12 +529,13 @@ TEST_F(ZipWriterTest, UpdateIsStagedBesideTheArchiveNotInTheTemporaryFolder) {
     WriteFile(src() + "/b.txt", "second");
     std::string besideSeen, shmSeen;
     w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
-        besideSeen = RunShell("ls " + ShellQuote(tmp / "out")).output;
+        besideSeen = RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep -F .tarvelo-").output;
         shmSeen = RunShell("ls -A " + ShellQuote(shm)).output;
     };
     w.FilesList = {"*.txt"};
     ASSERT_EQ(w.Zip(), 1);
-    EXPECT_EQ(besideSeen.rfind("ZRX", 0), 0u) << besideSeen;  // the update was written there
+    // The update was written there, under a name that carries this process.
+    EXPECT_EQ(besideSeen.rfind(".tarvelo-" + std::to_string(getpid()) + "-", 0), 0u) << besideSeen;
     EXPECT_EQ(shmSeen, "");
     PeerReport report = CheckWithPeers(archive, src());
     EXPECT_TRUE(report.ok) << report.details;
