@@ -84,6 +84,12 @@ void RunDriver::ConnectZipEvents() {
                                const std::string& msg2, int, int&) {
         ++state_.ErrorCount;
         ++zipErrorCount_;
+        if (id == zip::kMsgFileShrank) {
+            // The file, then what became of it.
+            log_.LogLine("[Error] " + msg2 + " " + msg1);
+            archiveIncomplete_ = true;
+            return;
+        }
         const std::string text = "[Error]" + std::to_string(id);
         if (msg1.empty() && msg2.empty()) {
             log_.LogLine(text);
@@ -115,7 +121,8 @@ void RunDriver::ConnectZipEvents() {
             archiveIncomplete_ = true;
         }
     };
-    z.OnNoSuchFile = [this](zip::TZipWriter&, const std::string&) {
+    z.OnNoSuchFile = [this](zip::TZipWriter&, const std::string& name) {
+        log_.LogLine("[Warning] " + name + " vanished before it was read");
         archiveIncomplete_ = true;  // gone between listing and reading
     };
 }
