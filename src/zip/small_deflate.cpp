@@ -20,6 +20,9 @@ constexpr unsigned kMaxChain = 64;
 constexpr size_t kNiceLength = 128;
 
 constexpr unsigned kHashBits = 10;
+// Matches few enough that a block of literals alone is also planned: the table entries for
+// their length and distance codes can cost more than the matches save.
+constexpr size_t kFewMatches = 8;
 constexpr uint16_t kNoPosition = 0xFFFF;
 static_assert(kSmallDeflateLimit < kNoPosition);
 
@@ -498,6 +501,19 @@ size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out) {
     std::optional<DynamicBlock> second;
     if (changed)
         second.emplace(refined, refinedCount);
+    // With few matches, the codes they need in the block's table can cost more than they
+    // save: the block without any is planned too.
+    if (count + kFewMatches * 3 >= size) {
+        Token literals[kSmallDeflateLimit];
+        for (size_t i = 0; i < size; ++i)
+            literals[i] = Token{data[i]};
+        const DynamicBlock third(literals, size);
+        if (third.Bits() < (second ? second->Bits() : first.Bits())) {
+            second.emplace(third);
+            std::copy(literals, literals + size, refined);
+            refinedCount = size;
+        }
+    }
     const bool useSecond = second && second->Bits() < first.Bits();
     const DynamicBlock& dynamic = useSecond ? *second : first;
     const Token* dynamicTokens = useSecond ? refined : tokens;
