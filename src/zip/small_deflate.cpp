@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -185,6 +186,21 @@ constexpr unsigned kCodeLengthSymbols = 19;
 constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// Orders the symbols by rising frequency, keeping the order of equal ones. Counting, not
+// comparing: no frequency exceeds the number of symbols of both codes.
+void SortByFrequency(uint16_t* symbols, unsigned count, const uint32_t* freq) {
+    constexpr size_t kMostFrequent = kLiteralSymbols + kDistanceSymbols;
+    uint16_t start[kMostFrequent + 2] = {};
+    uint16_t sorted[kLiteralSymbols];
+    for (unsigned i = 0; i < count; ++i)
+        ++start[freq[symbols[i]] + 1];
+    for (size_t f = 1; f < kMostFrequent + 2; ++f)
+        start[f] = static_cast<uint16_t>(start[f] + start[f - 1]);
+    for (unsigned i = 0; i < count; ++i)
+        sorted[start[freq[symbols[i]]]++] = symbols[i];
+    std::copy(sorted, sorted + count, symbols);
+}
+
 // Code lengths of a minimum-redundancy code for `freq` (zero: the symbol is not used), none
 // longer than `limit`. Built in place over the used symbols sorted by frequency (Moffat and
 // Katajainen); where the code comes out too long, the frequencies are flattened and it is built
@@ -207,9 +223,7 @@ void BuildLengths(const uint32_t* freq, unsigned count, unsigned limit, uint8_t*
         return;
     }
     for (;;) {
-        std::sort(order, order + used, [&](uint16_t a, uint16_t b) {
-            return scaled[a] != scaled[b] ? scaled[a] < scaled[b] : a < b;
-        });
+        SortByFrequency(order, used, scaled);
         for (unsigned i = 0; i < used; ++i)
             work[i] = scaled[order[i]];
         // First pass: pair nodes, leaving parent indexes behind.
@@ -440,6 +454,44 @@ void WriteFixed(BitWriter& w, const Token* tokens, size_t count) {
     w.Put(kFixedLiteral[256].bits, kFixedLiteral[256].length);
 }
 
+// The fewest bits a block of its own codes could take: its header's fixed part and the
+// entropy of its literal/length symbols.
+size_t DynamicLeastBits(const Token* tokens, size_t count) {
+    static const std::array<float, kSmallDeflateLimit + 2> nLogN = [] {
+        std::array<float, kSmallDeflateLimit + 2> t{};
+        for (size_t n = 1; n < t.size(); ++n)
+            t[n] = static_cast<float>(static_cast<double>(n) * std::log2(static_cast<double>(n)));
+        return t;
+    }();
+    uint16_t freq[kLiteralSymbols] = {};
+    for (size_t i = 0; i < count; ++i)
+        ++freq[tokens[i].symbol];
+    freq[256] = 1;
+    float sum = 0;
+    for (unsigned s = 0; s < kLiteralSymbols; ++s)
+        sum += nLogN[freq[s]];
+    const float entropy = nLogN[count + 1] - sum;
+    // 3 block bits, 14 of counts, at least four code length codes of 3 bits each.
+    return 29 + static_cast<size_t>(std::max(0.0f, entropy * 0.999f));
+}
+
+size_t WriteFixedOrStored(const uint8_t* data, size_t size, const Token* tokens, size_t count,
+                          size_t fixedBytes, size_t storedBytes, uint8_t* out) {
+    if (storedBytes < fixedBytes) {
+        // A stored final block: header bits 1 then 00, padding, LEN and its complement.
+        out[0] = 0x01;
+        out[1] = static_cast<uint8_t>(size);
+        out[2] = static_cast<uint8_t>(size >> 8);
+        out[3] = static_cast<uint8_t>(~size);
+        out[4] = static_cast<uint8_t>(~size >> 8);
+        std::memcpy(out + 5, data, size);
+        return storedBytes;
+    }
+    BitWriter w(out);
+    WriteFixed(w, tokens, count);
+    return w.Finish();
+}
+
 }  // namespace
 
 size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out) {
@@ -470,7 +522,14 @@ size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out) {
 
     // The shortest of the three blocks; a stored one is byte-aligned, five bytes of header.
     const size_t fixedBytes = (FixedBits(tokens, count) + 7) / 8;
+    const size_t storedBytes = size + 5;
+    // Planning a block of its own codes costs more than finding the matches: not where even
+    // its least possible size does not beat the other two.
+    if ((DynamicLeastBits(tokens, count) + 7) / 8 >= std::min(fixedBytes, storedBytes))
+        return WriteFixedOrStored(data, size, tokens, count, fixedBytes, storedBytes, out);
     const DynamicBlock first(tokens, count);
+    if ((first.Bits() + 7) / 8 >= std::min(fixedBytes, storedBytes))
+        return WriteFixedOrStored(data, size, tokens, count, fixedBytes, storedBytes, out);
     // Short matches that cost more than their bytes as literals under the block's own codes
     // become literals, and the codes are planned again; the shorter plan is written.
     Token refined[kSmallDeflateLimit];
@@ -518,24 +577,8 @@ size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out) {
     const DynamicBlock& dynamic = useSecond ? *second : first;
     const Token* dynamicTokens = useSecond ? refined : tokens;
     const size_t dynamicCount = useSecond ? refinedCount : count;
-    const size_t dynamicBytes = (dynamic.Bits() + 7) / 8;
-    const size_t storedBytes = size + 5;
-    if (storedBytes < fixedBytes && storedBytes < dynamicBytes) {
-        // A stored final block: header bits 1 then 00, padding, LEN and its complement.
-        out[0] = 0x01;
-        out[1] = static_cast<uint8_t>(size);
-        out[2] = static_cast<uint8_t>(size >> 8);
-        out[3] = static_cast<uint8_t>(~size);
-        out[4] = static_cast<uint8_t>(~size >> 8);
-        std::memcpy(out + 5, data, size);
-        return storedBytes;
-    }
     BitWriter w(out);
-    if (dynamicBytes < fixedBytes) {
-        dynamic.Write(w, dynamicTokens, dynamicCount);
-    } else {
-        WriteFixed(w, tokens, count);
-    }
+    dynamic.Write(w, dynamicTokens, dynamicCount);
     return w.Finish();
 }
 
