@@ -165,6 +165,16 @@ bool IsExecutableFile(const std::string& path);
 // is readable and writable by its owner only (mode 0600), and it keeps that mode when renamed.
 std::string CreateTempFile(const std::string& folder, const std::string& prefix);
 
+// The temporary files this program leaves while it writes into a destination carry its process
+// id: ".tarvelo-<pid>-<letters and digits>.tmp". CreateProcessTempFile makes a new one in
+// `folder`; ProcessTempFileName names one with `unique` as its last part (the caller creates
+// it, failing when it exists).
+std::string CreateProcessTempFile(const std::string& folder);
+std::string ProcessTempFileName(const std::string& folder, unsigned unique);
+// Deletes the files of that pattern in `folder` that this user owns and whose process no longer
+// exists (left by a program killed while writing); returns their paths.
+std::vector<std::string> RemoveDeadProcessTempFiles(const std::string& folder);
+
 // Temporary files being written, remembered so that a program ending at once (a second Ctrl-C,
 // SIGTERM or SIGHUP) leaves none behind: RemoveTrackedTempFiles deletes every tracked file and
 // is safe to call from a signal handler. Up to 16 files are tracked at a time.

@@ -79,6 +79,12 @@ void RunDriver::ConnectZipEvents() {
                                const std::string& msg2, int, int&) {
         ++state_.ErrorCount;
         ++zipErrorCount_;
+        if (id == zip::kMsgFileShrank) {
+            // The file, then what became of it.
+            log_.LogLine("[Error] " + msg2 + " " + msg1);
+            archiveIncomplete_ = true;
+            return;
+        }
         log_.LogLine(EngineMessageLine(id, msg1, msg2));
     };
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
@@ -105,7 +111,8 @@ void RunDriver::ConnectZipEvents() {
             archiveIncomplete_ = true;
         }
     };
-    z.OnNoSuchFile = [this](zip::TZipWriter&, const std::string&) {
+    z.OnNoSuchFile = [this](zip::TZipWriter&, const std::string& name) {
+        log_.LogLine("[Warning] " + name + " vanished before it was read");
         archiveIncomplete_ = true;  // gone between listing and reading
     };
 }

@@ -114,6 +114,11 @@ void RunDriver::ArchiveEntries() {
             archiveCreated_ = false;
             archiveIncomplete_ = false;
             archived_.clear();
+            // What a run killed while writing here left behind (named after its process).
+            for (const std::string& left :
+                 platform::RemoveDeadProcessTempFiles(util::ExtractParentFolder(archivePath))) {
+                log_.LogLine("Removed leftover temporary file " + left + " of an earlier run");
+            }
             CompressOneFolder(row, archivePath);
             if (archiveCreated_ && !archiveIncomplete_) {
                 entryArchives_[row] = archivePath;

@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTempPrefix = "ZRX";
 // The archive is synced once complete. Writing it to disk starts every so many bytes on the way,
 // and a sync runs beside the writer every so many more: the disk's write cache is emptied
 // while the work goes on, not after it (measured on a virtual disk, the final sync of a 113 MB
@@ -42,7 +41,8 @@ void RemoveQuietly(std::string& path) {
 }
 
 std::string CreateTracked(const std::string& folder) {
-    std::string name = platform::CreateTempFile(folder, kTempPrefix);
+    // Named after this process, so the next run can tell one left by a killed run.
+    std::string name = platform::CreateProcessTempFile(folder);
     platform::TrackTempFile(name);
     return name;
 }

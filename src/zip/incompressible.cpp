@@ -15,6 +15,9 @@ constexpr size_t kSample = 4096;
 // that short never shows all 256 values equally often); data measured this high deflated by
 // less than 1% at level 6, while data measured at 7.92 still deflated by 6%.
 constexpr double kMinBitsPerByte = 7.94;
+// The same over the whole buffer, where random bytes measure 7.99 and more: below this the
+// byte frequencies alone would save deflate about half a percent.
+constexpr double kMinWholeBitsPerByte = 7.96;
 // Repeats found by the scan, in bytes, above which the buffer is deflated after all.
 constexpr size_t kMostRepeatedPerMille = 15;
 constexpr size_t kWindow = 32768;  // how far back deflate looks for a repeat
@@ -55,22 +58,25 @@ uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-// Bytes a greedy match finder covers with repeats within the deflate window. Where nothing
-// repeats it looks at fewer and fewer positions, so random bytes pass at memory speed; the
-// stride stays short enough that a repeat of a few KiB is still met many times over.
+// Bytes met again within the deflate window. Every 16th position goes into the table and
+// every 15th is looked up: the two strides share no factor, so any repeat of a few hundred
+// bytes, at whatever distance and offset, has a looked-up position whose earlier copy is in
+// the table. One stride alone meets a repeat only when its distance is a multiple of it.
 size_t RepeatedBytes(const uint8_t* data, size_t size) {
     constexpr int kHashBits = 12;
-    constexpr size_t kMaxStride = 16;
+    constexpr size_t kInsertStride = 16;
+    constexpr size_t kLookupStride = 15;
     uint32_t last[1u << kHashBits];
     std::memset(last, 0xFF, sizeof last);
+    auto slotOf = [](uint32_t value) { return (value * 2654435761u) >> (32 - kHashBits); };
     size_t repeated = 0;
-    size_t misses = 0;
+    size_t inserted = 0;
     size_t pos = 0;
     while (pos + 4 <= size) {
+        for (; inserted < pos; inserted += kInsertStride)
+            last[slotOf(Load32(data + inserted))] = static_cast<uint32_t>(inserted);
         const uint32_t value = Load32(data + pos);
-        const uint32_t slot = (value * 2654435761u) >> (32 - kHashBits);
-        const uint32_t candidate = last[slot];
-        last[slot] = static_cast<uint32_t>(pos);
+        const uint32_t candidate = last[slotOf(value)];
         if (candidate != UINT32_MAX && pos - candidate <= kWindow &&
             Load32(data + candidate) == value) {
             size_t length = 4;
@@ -80,13 +86,34 @@ size_t RepeatedBytes(const uint8_t* data, size_t size) {
             }
             repeated += length;
             pos += length;
-            misses = 0;
             continue;
         }
-        ++misses;
-        pos += std::min(kMaxStride, 1 + misses / 32);
+        pos += kLookupStride;
     }
     return repeated;
+}
+
+// Bits per byte over every byte: bytes of few values (text, or 64 symbols) kept out of the
+// samples still lower it.
+double BitsPerByte(const uint8_t* data, size_t size) {
+    uint32_t counts[4][256] = {};
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        ++counts[0][data[i]];
+        ++counts[1][data[i + 1]];
+        ++counts[2][data[i + 2]];
+        ++counts[3][data[i + 3]];
+    }
+    for (; i < size; ++i)
+        ++counts[0][data[i]];
+    double sum = 0;
+    for (int v = 0; v < 256; ++v) {
+        const double n = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
+        if (n > 0)
+            sum += n * std::log2(n);
+    }
+    const double total = static_cast<double>(size);
+    return std::log2(total) - sum / total;
 }
 
 }  // namespace
@@ -99,7 +126,8 @@ bool LooksIncompressible(const uint8_t* data, size_t size) {
         if (!SampleLooksRandom(data + at))
             return false;
     }
-    return RepeatedBytes(data, size) * 1000 <= size * kMostRepeatedPerMille;
+    return BitsPerByte(data, size) >= kMinWholeBitsPerByte &&
+           RepeatedBytes(data, size) * 1000 <= size * kMostRepeatedPerMille;
 }
 
 }  // namespace tarvelo::zip

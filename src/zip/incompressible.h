@@ -12,9 +12,10 @@ namespace tarvelo::zip {
 // Below this size the test is not made: compressing is cheap enough.
 inline constexpr size_t kIncompressibleProbeMin = size_t{16} << 10;
 
-// True only when the bytes at the start, in the middle and at the end all use every byte value
-// about equally often (as compressed or encrypted data does), and the buffer holds no repeats
-// a deflater would find (random bytes written twice look random, but deflate to half).
+// True only when the bytes at the start, in the middle and at the end, and all of them taken
+// together, use every byte value about equally often (as compressed or encrypted data does),
+// and the buffer holds no repeats a deflater would find (random bytes written twice look
+// random, but deflate to half).
 bool LooksIncompressible(const uint8_t* data, size_t size);
 
 }  // namespace tarvelo::zip

@@ -77,10 +77,7 @@ bool TOutputFile::Create(const std::string& finalPath, uint64_t size) {
     static std::atomic<unsigned> counter{0};
     std::string folder = ParentOf(finalPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/.ZRX%lld.%u",
-                      static_cast<long long>(platform::CurrentProcessId()), counter.fetch_add(1));
-        std::string candidate = folder + name;
+        std::string candidate = platform::ProcessTempFileName(folder, counter.fetch_add(1));
         if (!file_.Open(candidate, platform::FileHandle::Mode::CreateNew)) {
             if (errno == EEXIST)
                 continue;

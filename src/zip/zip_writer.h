@@ -47,6 +47,9 @@ class TZipWriter : public TZipReader {
     // into DeflateBlockSize blocks deflated side by side and joined into one stream.
     size_t WholeEntryLimit = size_t{4} << 20;
     size_t DeflateBlockSize = size_t{1} << 20;
+    // Sources this large when opened get a Zip64 size field in their local header. A smaller
+    // one that grows past it while read is written again, whole, behind a header with one.
+    uint64_t Zip64HeaderThreshold = 0xF0000000ull;
 
     bool StorePaths() const { return storePaths_; }
     void SetStorePaths(bool value);  // False also clears StoreVolumes and RelativePaths
@@ -163,10 +166,13 @@ class TZipWriter : public TZipReader {
                                                  TZipHeaderInfo& record, bool mayWriteQueued);
     bool OpenAfterWorker(Run& run, PendingEntry& entry);
     void WriteStore(Run& run, PendingEntry& entry);
-    bool ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
-                     TLFNFileStream& source, uint64_t sizeAtOpen);
+    enum class TProduced { Done, SourceChanged, NeedsZip64 };
+    // `partial`: the file shrank while it was read, so the entry holds less than the file had.
+    TProduced ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
+                          TLFNFileStream& source, uint64_t sizeAtOpen, bool& partial);
     void WriteProduced(Run& run, PendingEntry& entry);
-    void ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
+    // False (and the file named) when fewer bytes were read than the file had when opened.
+    bool ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
                      const std::string& path, uint64_t sizeAtOpen);
     TEntryDataSettings DataSettings(const TZipHeaderInfo& record, Run& run);
 
@@ -178,7 +184,9 @@ class TZipWriter : public TZipReader {
     // Whether an entry (written or queued) already has this name; waits for the queue when a
     // queued one might.
     bool NameTaken(Run& run, const TZipHeaderInfo& record);
-    void AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate);
+    // `partial`: the entry holds less than the file, which is then never disposed of.
+    void AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate,
+                   bool partial = false);
     void ReportArchived(PendingEntry& entry);
     void FireSkipping(TSkipReason reason, const std::string& name);
     void AfterBlockWritten();

@@ -95,12 +95,14 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
 
     // Every size is known before the header: it is written once, with its final values.
     SetArchiveBit(rec, job.archiveBit);
+    if (job.store)
+        rec.CompressionMethod = kMethodStored;
     TEntryDataResult result;
     result.crc = job.crc;
     result.bytesRead = job.bytesRead;
     result.dataBytes = job.data.size();
     result.encrypted = !settings.password.empty();
-    ApplyResult(rec, result, path, entry.sizeAtOpen);
+    entry.sizeChanged = !ApplyResult(rec, result, path, entry.sizeAtOpen);
     WriteLocalHeader(rec, *run.out);
 
     uint64_t readSoFar = 0;
@@ -128,7 +130,7 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
                  Low32(run.out->Position()));
     }
     ReportArchived(entry);
-    AddStored(run, entry.record, *entry.candidate);
+    AddStored(run, entry.record, *entry.candidate, entry.sizeChanged);
 }
 
 }  // namespace tarvelo::zip

@@ -25,6 +25,7 @@ struct TZipWriter::PendingEntry {
     uint64_t nameHash = 0;       // TNameIndex::FoldedHash of the stored name
     // The archive attribute is still to be read (by the worker, or before writing here).
     bool archiveBitPending = false;
+    bool sizeChanged = false;  // shrank while it was read: the entry holds part of it
 };
 
 // The stream buffer of a source: sources are read in large blocks straight into the caller's

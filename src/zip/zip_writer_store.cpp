@@ -15,9 +15,6 @@ namespace tarvelo::zip {
 
 namespace {
 
-// Sources this large at opening get a Zip64 size field in their first local header; smaller ones
-// are never read beyond this size, so the header written before the data keeps its length.
-constexpr uint64_t kZip64ReserveThreshold = 0xF0000000ull;
 constexpr size_t kCopyChunk = 16384;
 constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
 
@@ -36,12 +33,13 @@ void SetHostAttributes(TZipHeaderInfo& record, const platform::FileInfo& info) {
 }
 
 // Attributes, time and size of the file as it was opened.
-void SetOpenedFile(TZipHeaderInfo& record, const platform::FileInfo& info) {
+void SetOpenedFile(TZipHeaderInfo& record, const platform::FileInfo& info,
+                   uint64_t zip64Threshold) {
     SetHostAttributes(record, info);
     record.ModDateTime = UnixToDosDateTime(info.mtime);
     record.SetExactTime(info.mtime, info.mtimeNs);
     record.SetUncompressedSize(info.size);
-    record.ReserveZip64Sizes = info.size >= kZip64ReserveThreshold;
+    record.ReserveZip64Sizes = info.size >= zip64Threshold;
 }
 
 class FileSource : public TEntrySource {
@@ -59,12 +57,13 @@ class FileSource : public TEntrySource {
 
 }  // namespace
 
-void TZipWriter::AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate) {
+void TZipWriter::AddStored(Run& run, const TZipHeaderPtr& record, const Candidate& candidate,
+                           bool partial) {
     run.nameList.Add(record);
     run.dirList.Add(record);
     ++run.end.TotalEntries;
     ++run.stored;
-    if (Dispose && !candidate.isFolder)
+    if (Dispose && !candidate.isFolder && !partial)
         run.disposeList.push_back(candidate.path);
 }
 
@@ -221,7 +220,7 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
         listed.mtime = candidate.mtime;
         listed.mtimeNs = candidate.mtimeNs;
         listed.size = candidate.size;
-        SetOpenedFile(*rec, listed);
+        SetOpenedFile(*rec, listed, Zip64HeaderThreshold);
         sizeAtOpen = candidate.size;
         entry.identity = candidate.identity;
         const size_t cut = path.rfind(kNativeDelimiter);
@@ -318,7 +317,7 @@ std::unique_ptr<TLFNFileStream> TZipWriter::OpenForStore(Run& run, const std::st
             return nullptr;
         opened = source->Open(path, TLFNFileStream::Mode::Read);
     }
-    SetOpenedFile(record, platform::GetOpenFileInfo(source->File(), path));
+    SetOpenedFile(record, platform::GetOpenFileInfo(source->File(), path), Zip64HeaderThreshold);
     return source;
 }
 
@@ -375,7 +374,7 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
                 return;
         } else {
             if (!entry.toOpen.path.empty()) {
-                SetOpenedFile(rec, entry.job->opened);
+                SetOpenedFile(rec, entry.job->opened, Zip64HeaderThreshold);
                 entry.sizeAtOpen = entry.job->opened.size;
                 entry.identity = IdentityOf(entry.job->opened);
             }
@@ -395,7 +394,20 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
     uint64_t headerEnd = run.out->Position();
 
     if (!isFolder) {
-        if (!ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen)) {
+        TProduced produced =
+            ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
+        if (produced == TProduced::NeedsZip64) {
+            // The file grew past what a header without a Zip64 field can describe: it is
+            // written again, whole, behind a header that has one.
+            rec.ReserveZip64Sizes = true;
+            run.out->Seek(rec.RelativeOffset());
+            WriteLocalHeader(rec, *run.out);
+            headerEnd = run.out->Position();
+            entry.source->Seek(0);
+            produced =
+                ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
+        }
+        if (produced == TProduced::SourceChanged) {
             // The source kept changing under encryption: the entry is left out; its bytes are
             // overwritten by what follows and cut off at the end.
             run.out->Seek(rec.RelativeOffset());
@@ -421,11 +433,12 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
     }
     if (!isFolder)
         ReportArchived(entry);
-    AddStored(run, entry.record, *entry.candidate);
+    AddStored(run, entry.record, *entry.candidate, entry.sizeChanged);
 }
 
 void TZipWriter::ReportArchived(PendingEntry& entry) {
-    if (!OnFileArchived)
+    // A file that lost bytes while it was read is not in the archive as it is on disk.
+    if (!OnFileArchived || entry.sizeChanged)
         return;
     // The bytes read stand for the size: a file that grew or shrank while it was read no longer
     // matches what the archive holds of it.
@@ -438,7 +451,7 @@ TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& r
     settings.store = record.CompressionMethod == kMethodStored;
     settings.level = PackLevel;
     settings.password = Password;
-    settings.readLimit = record.ReserveZip64Sizes ? UINT64_MAX : kZip64ReserveThreshold;
+    settings.readLimit = record.ReserveZip64Sizes ? UINT64_MAX : Zip64HeaderThreshold;
     settings.randomByte = [this] { return static_cast<uint8_t>((random_() % 32767) >> 7); };
     if (OnEncrypt) {
         settings.encryptBlock = [this](uint8_t* data, size_t size) {
@@ -452,8 +465,9 @@ TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& r
     return settings;
 }
 
-bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
-                             TLFNFileStream& source, uint64_t sizeAtOpen) {
+TZipWriter::TProduced TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record,
+                                              const std::string& path, TLFNFileStream& source,
+                                              uint64_t sizeAtOpen, bool& partial) {
     TZipStream& out = *run.out;
     const uint64_t dataStart = out.Position();
     TEntryDataSettings settings = DataSettings(record, run);
@@ -487,15 +501,35 @@ bool TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record, const std::string
             break;
     }
     if (result.sourceChanged)
-        return false;
-    ApplyResult(record, result, path, sizeAtOpen);
-    return true;
+        return TProduced::SourceChanged;
+    if (result.bytesRead >= settings.readLimit) {
+        // Stopped at the limit: anything left is more than this header allows for.
+        uint8_t probe;
+        if (src.Read(&probe, 1) == 1) {
+            out.Seek(dataStart);
+            run.processed = processedBefore;
+            return TProduced::NeedsZip64;
+        }
+    }
+    partial = !ApplyResult(record, result, path, sizeAtOpen);
+    return TProduced::Done;
 }
 
-void TZipWriter::ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
+bool TZipWriter::ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
                              const std::string& path, uint64_t sizeAtOpen) {
-    if (result.bytesRead < sizeAtOpen)
-        HandleMessage(kMsgFileShrank, "", path, kMbOk, kIdOk);
+    // A file that grew was read to its end and is archived whole as it then was; one that
+    // shrank holds only what was left, and is named.
+    const bool whole = result.bytesRead >= sizeAtOpen;
+    if (!whole) {
+        // Still the size it had: a read failed, rather than the file changing.
+        const auto now = platform::GetFileInfo(path);
+        const char* what = now && now->size == sizeAtOpen ? "could not be read to its end"
+                                                          : "changed size while being read";
+        HandleMessage(kMsgFileShrank,
+                      std::string(what) + ": archived " + std::to_string(result.bytesRead) +
+                          " of " + std::to_string(sizeAtOpen) + " bytes",
+                      path, kMbOk, kIdOk);
+    }
     record.CRC32 = result.crc;
     record.SetUncompressedSize(result.bytesRead);
     record.SetCompressedSize(result.dataBytes + (result.encrypted ? kEncryptionHeaderSize : 0));
@@ -508,6 +542,7 @@ void TZipWriter::ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& res
     if (result.encrypted)
         flags |= kFlagEncrypted;
     record.Flags = flags;
+    return whole;
 }
 
 }  // namespace tarvelo::zip

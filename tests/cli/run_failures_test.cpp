@@ -122,6 +122,11 @@ TEST_F(RunFailuresTest, AFileShorterThanItsSizeIsAZipErrorOfTheRun) {
     const RunOutput run = Run(ShellQuote(WriteProfile("p.kvf", lines)));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_THAT(run.out, HasSubstr(" [Error] Errors occured during ZIP operation\n"));
+    // The file is named, with what the archive holds of it.
+    EXPECT_THAT(
+        run.out,
+        HasSubstr("[Error] " + folder + "/cpu_byteorder could not be read to its end: archived " +
+                  std::to_string(ReadFile(folder + "/cpu_byteorder").size()) + " of 4096 bytes\n"));
     EXPECT_THAT(run.out, Not(HasSubstr("Archive successfully created")));
     EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
     const std::string archive = tmp / "out/sys.zip";
@@ -156,7 +161,7 @@ TEST_F(RunFailuresTest, AFileSizeLimitIsAFullDiskNotTheEndOfTheProgram) {
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_THAT(run.out, HasSubstr("Not enough room to write archive"));
         EXPECT_THAT(run.out, HasSubstr("Task completed with errors"));
-        EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep ZRX").output, "");
+        EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep -F .tarvelo-").output, "");
         if (olderArchive) {
             EXPECT_EQ(ReadFile(archive), before);
             EXPECT_EQ(RunShell("unzip -p " + ShellQuote(archive) + " small.txt").output, "small");

@@ -35,7 +35,7 @@ class RunLinuxSourcesTest : public TarveloRunTest {
     }
 
     std::string ZipTemporaries() {
-        return RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep ZRX").output;
+        return RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep -F .tarvelo-").output;
     }
 };
 

@@ -2,8 +2,10 @@
 // bytes, but not text, random bytes repeated, or random bytes with text inside), and that the
 // stored streams, whole and joined with deflated blocks, inflate back to the input.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
+#include <vector>
 
 #include "raw_inflate.h"
 #include "support/test_support.h"
@@ -40,6 +42,45 @@ std::string Str(const TByteBuffer& b) {
     return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+size_t ZlibLevel6Size(const std::string& data) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&z, data.size()));
+    z.next_in = const_cast<uint8_t*>(Bytes(data));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const size_t n = z.total_out;
+    deflateEnd(&z);
+    return n;
+}
+
+// Random bytes, then one random block of `period` bytes over and over: every sample looks
+// random, and the repeats lie at a distance no fixed stride of a scan meets.
+std::string RepeatedBlock(size_t period, size_t size, uint32_t seed) {
+    std::string out = RandomBytes(8 << 10, seed);
+    const std::string block = RandomBytes(period, seed + 1);
+    while (out.size() < size)
+        out += block;
+    out.resize(size);
+    return out;
+}
+
+// Bytes of 64 values (six bits each), with random bytes just where the samples are taken.
+std::string SixtyFourSymbols(size_t size, uint32_t seed) {
+    std::string out = RandomBytes(size, seed);
+    for (char& c : out)
+        c = static_cast<char>('0' + (static_cast<uint8_t>(c) & 63));
+    constexpr size_t kSample = 4096;
+    const size_t span = size - kSample;
+    const std::string random = RandomBytes(4 * kSample, seed + 1);
+    size_t k = 0;
+    for (size_t at : {size_t{0}, span / 3, span / 3 * 2, span})
+        out.replace(at, kSample, random, kSample * k++, kSample);
+    return out;
+}
+
 }  // namespace
 
 TEST(Incompressible, OnlyBytesThatWouldNotDeflateAreCalledSo) {
@@ -62,6 +103,9 @@ TEST(Incompressible, OnlyBytesThatWouldNotDeflateAreCalledSo) {
         {"random with text between the samples",
          random.substr(0, 46 << 10) + Text(16 << 10) + random.substr(62 << 10, 58 << 10), false},
         {"random with text at the end", random.substr(0, 100 << 10) + Text(8 << 10), false},
+        {"a random block of 5,001 bytes repeated", RepeatedBlock(5001, 900 << 10, 5), false},
+        {"a random block of 30,001 bytes repeated", RepeatedBlock(30001, 900 << 10, 6), false},
+        {"64 symbols, random where sampled", SixtyFourSymbols(256 << 10, 7), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,4 +147,35 @@ TEST(Incompressible, StoredStreamsInflateBackWholeAndJoinedWithDeflatedBlocks) {
     const std::string all = random + text + tail;
     EXPECT_TRUE(Inflate(joined, all.size(), complete) == all);
     EXPECT_TRUE(complete);
+}
+
+// Whatever the test decides, a buffer never comes out more than a small share larger than
+// zlib's level 6 makes it, and always inflates back.
+TEST(Incompressible, NoBufferCostsMoreThanASmallShareOverZlibLevel6) {
+    const std::string random = RandomBytes(300 << 10, 8);
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    std::vector<Case> cases = {
+        {"random", random},
+        {"random written twice", random.substr(0, 20 << 10) + random.substr(0, 20 << 10)},
+        {"64 symbols, random where sampled", SixtyFourSymbols(256 << 10, 9)},
+        {"random, text in the middle",
+         random.substr(0, 100 << 10) + Text(4 << 10) + random.substr(100 << 10, 100 << 10)},
+    };
+    for (size_t period : {5001, 7777, 12347, 20001, 30001})
+        cases.push_back({"a random block repeated",
+                         RepeatedBlock(period, 600 << 10, static_cast<uint32_t>(period))});
+    TBlockDeflater deflater;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.data.size()) + " bytes");
+        TByteBuffer out;
+        deflater.CompressWhole(Bytes(c.data), c.data.size(), 6, out);
+        const size_t zlib = ZlibLevel6Size(c.data);
+        EXPECT_LE(out.size(), zlib + zlib / 50 + 64) << "zlib level 6: " << zlib;
+        bool complete = false;
+        EXPECT_TRUE(Inflate(Str(out), c.data.size(), complete) == c.data);
+        EXPECT_TRUE(complete);
+    }
 }

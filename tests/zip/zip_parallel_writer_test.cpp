@@ -234,7 +234,11 @@ TEST_F(ParallelWriterTest, ReadErrorOnOneFileIsThatFilesError) {
             messages.push_back(std::to_string(id) + "|" + m1 + "|" + m2);
         };
         EXPECT_EQ(w.Zip(), 3);
-        EXPECT_EQ(messages, std::vector<std::string>{"208||" + unreadable});
+        // Nothing could be read of it: named with what the entry holds.
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"208|could not be read to its end: archived 0 of " +
+                                           std::to_string(platform::GetFileInfo(unreadable)->size) +
+                                           " bytes|" + unreadable});
         for (const std::string& name : {std::string("f0.txt"), std::string("ragged.bin")}) {
             CommandResult data = RunShell("unzip -p " + ShellQuote(archive) + " " + name);
             EXPECT_EQ(data.exitCode, 0);

@@ -134,7 +134,7 @@ TEST_F(ZipFaultTest, DiskFullGivesNotEnoughRoomAndDeletesPartialOutput) {
     EXPECT_EQ(ReadFile(archive), before);
     EXPECT_FALSE(platform::FileExists(tmp / "new-archive.zip"));
     EXPECT_EQ(RunShell("ls -A " + ShellQuote(temp)).output, "");
-    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep ZRX").output, "");
+    EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp.path()) + " | grep -F .tarvelo-").output, "");
 }
 
 TEST_F(ZipFaultTest, UnreadableAndVanishingFilesAreLeftOut) {
@@ -307,13 +307,13 @@ TEST_F(ZipFaultTest, UpdateFallsBackToTempPathOnlyWhenTheArchiveFolderTakesNoFil
         Configure(w, inClosed);
         std::string seen;
         w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
-            seen = RunShell("ls " + ShellQuote(temp)).output;
+            seen = RunShell("ls -A " + ShellQuote(temp)).output;
         };
         try {
             w.Zip();
         } catch (const EZipFileReplaceError&) {
             // Without a writable folder no complete archive can take the old one's place.
-            return seen.rfind("ZRX", 0) == 0 ? 0 : 2;
+            return seen.rfind(".tarvelo-" + std::to_string(getpid()) + "-", 0) == 0 ? 0 : 2;
         }
         return 1;
     });
@@ -323,12 +323,26 @@ TEST_F(ZipFaultTest, UpdateFallsBackToTempPathOnlyWhenTheArchiveFolderTakesNoFil
     EXPECT_EQ(RunShell("ls -A " + ShellQuote(tmp / "closed")).output, "archive.zip\n");
 }
 
+// A file that shrinks is named with what the entry holds of it and never counted as archived;
+// one that grows is archived whole as it then is, behind a Zip64 header once it outgrows the
+// header written before its data.
 TEST_F(ZipFaultTest, SourcesChangingWhileReadGiveConsistentEntries) {
-    for (bool shrink : {true, false}) {
-        SCOPED_TRACE(shrink ? "shrink" : "grow");
+    struct Case {
+        const char* name;
+        int64_t change;           // bytes appended (or, negative, the size it is cut to)
+        uint64_t zip64Threshold;  // the writer's, lowered to reach it without gigabytes
+        uint64_t archivedSize;    // entry size; 0: the file is not reported as archived
+    };
+    const Case cases[] = {
+        {"shrink", -100000, 0xF0000000ull, 0},
+        {"grow", 1 << 20, 0xF0000000ull, 3u << 20},
+        {"grow past the header", 1 << 20, (2u << 20) + (512u << 10), 3u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string file = src + "/big.bin";
         WriteFile(file, RandomBytes(2 << 20, 5));
-        std::string archive = tmp / (shrink ? "shrink.zip" : "grow.zip");
+        std::string archive = tmp / (std::string(c.name) + ".zip");
         TZipWriter w;
         w.SetZipName(archive);
         w.SetRootDir(src);
@@ -336,16 +350,17 @@ TEST_F(ZipFaultTest, SourcesChangingWhileReadGiveConsistentEntries) {
         // Streamed in blocks, so the change lands while the file is being read.
         w.WholeEntryLimit = 64 << 10;
         w.DeflateBlockSize = 64 << 10;
+        w.Zip64HeaderThreshold = c.zip64Threshold;
         bool changed = false;
         w.OnFilePercentDone = [&](TZipReader&, int) {
             if (changed)
                 return;
             changed = true;
-            if (shrink) {
-                truncate(file.c_str(), 100000);
+            if (c.change < 0) {
+                ASSERT_EQ(truncate(file.c_str(), -c.change), 0);
             } else {
                 FILE* f = fopen(file.c_str(), "ab");
-                std::string more = RandomBytes(1 << 20, 6);
+                std::string more = RandomBytes(static_cast<size_t>(c.change), 6);
                 fwrite(more.data(), 1, more.size(), f);
                 fclose(f);
             }
@@ -356,14 +371,30 @@ TEST_F(ZipFaultTest, SourcesChangingWhileReadGiveConsistentEntries) {
             messages.push_back(std::to_string(id) + "|" + m1 + "|" + m2 + "|" +
                                std::to_string(flags));
         };
+        std::vector<std::pair<std::string, uint64_t>> archived;
+        w.OnFileArchived = [&](TZipWriter&, const std::string& name,
+                               const TArchivedIdentity& identity) {
+            archived.emplace_back(name, identity.size);
+        };
         ASSERT_EQ(w.Zip(), 1);
-        if (shrink) {
-            EXPECT_EQ(messages, std::vector<std::string>{"208||" + file + "|0"});
+        if (c.change < 0) {
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{
+                          "208|changed size while being read: archived 100000 of 2097152 bytes|" +
+                          file + "|0"});
+            EXPECT_TRUE(archived.empty());
         } else {
             EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(archived,
+                      (std::vector<std::pair<std::string, uint64_t>>{{file, c.archivedSize}}));
         }
+        // The entry is the file as it is now, byte for byte, for every peer.
         PeerReport report = CheckWithPeers(archive, src);
         EXPECT_TRUE(report.ok) << report.details;
+        EXPECT_EQ(
+            RunShell("unzip -p " + ShellQuote(archive) + " big.bin | cmp - " + ShellQuote(file))
+                .exitCode,
+            0);
     }
 }
 

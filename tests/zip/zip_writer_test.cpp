@@ -99,6 +99,8 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
     WriteFile(src() + "/empty.txt", "");
     WriteFile(src() + "/photo.jpg", RandomBytes(1000, 2));
     WriteFile(src() + "/a.txt", std::string(1000, 'a'));
+    // Bytes deflate cannot shrink are stored at every level, as they are.
+    WriteFile(src() + "/noise.dat", RandomBytes(256, 4));
     struct Case {
         int level;
         uint16_t txtFlags;
@@ -117,8 +119,8 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
         TZipReader r;
         r.SetZipName(archive);
         r.LoadDirectory();
-        ASSERT_EQ(r.EntryCount(), 3);
-        for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(r.EntryCount(), 4);
+        for (int i = 0; i < 4; ++i) {
             const TZipHeaderInfo& e = r.Entry(i);
             EXPECT_EQ(e.VersionNeeded, 20);
             EXPECT_TRUE(e.CarriedCentralExtra().empty());
@@ -131,6 +133,9 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
                 EXPECT_EQ(e.CompressedSize(), c.level == 0 ? 0u : 2u);
                 EXPECT_EQ(e.CRC32, 0u);
                 EXPECT_EQ(e.Flags, c.txtFlags);
+            } else if (e.FileName() == "noise.dat") {
+                EXPECT_EQ(e.CompressionMethod, 0);
+                EXPECT_EQ(e.CompressedSize(), 256u);
             } else {
                 EXPECT_EQ(e.Flags, c.txtFlags);
             }
@@ -529,12 +534,13 @@ TEST_F(ZipWriterTest, UpdateIsStagedBesideTheArchiveNotInTheTemporaryFolder) {
     WriteFile(src() + "/b.txt", "second");
     std::string besideSeen, shmSeen;
     w.OnEndZip = [&](TZipWriter&, const std::string&, uint32_t, uint32_t, uint32_t) {
-        besideSeen = RunShell("ls " + ShellQuote(tmp / "out")).output;
+        besideSeen = RunShell("ls -A " + ShellQuote(tmp / "out") + " | grep -F .tarvelo-").output;
         shmSeen = RunShell("ls -A " + ShellQuote(shm)).output;
     };
     w.FilesList = {"*.txt"};
     ASSERT_EQ(w.Zip(), 1);
-    EXPECT_EQ(besideSeen.rfind("ZRX", 0), 0u) << besideSeen;  // the update was written there
+    // The update was written there, under a name that carries this process.
+    EXPECT_EQ(besideSeen.rfind(".tarvelo-" + std::to_string(getpid()) + "-", 0), 0u) << besideSeen;
     EXPECT_EQ(shmSeen, "");
     PeerReport report = CheckWithPeers(archive, src());
     EXPECT_TRUE(report.ok) << report.details;

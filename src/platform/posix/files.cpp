@@ -1,7 +1,9 @@
 // Files and folders on POSIX: existence, creating folders, temporary files, atomic replacement,
 // copying, flushing and the program's own folder.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +161,100 @@ std::string CreateTempFile(const std::string& folder, const std::string& prefix)
     }
     close(fd);
     return pattern;
+}
+
+namespace {
+
+constexpr const char* kProcessTempStart = ".tarvelo-";
+constexpr const char* kProcessTempEnd = ".tmp";
+
+std::string WithDelimiter(const std::string& folder) {
+    std::string base = folder.empty() ? TempFolder() : folder;
+    if (base.back() != '/') {
+        base += '/';
+    }
+    return base;
+}
+
+// The process id in a name of the pattern; 0 when the name is not of it.
+pid_t ProcessOfTempName(const std::string& name) {
+    const std::string start = kProcessTempStart, end = kProcessTempEnd;
+    if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0) {
+        return 0;
+    }
+    size_t at = start.size();
+    int64_t pid = 0;
+    const size_t digitsFrom = at;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && at - digitsFrom < 10) {
+        pid = pid * 10 + (name[at] - '0');
+        ++at;
+    }
+    if (at == digitsFrom || at >= name.size() || name[at] != '-' || pid <= 0 || pid > INT32_MAX) {
+        return 0;
+    }
+    ++at;
+    const size_t uniqueEnd = name.size() - end.size();
+    if (at >= uniqueEnd) {
+        return 0;
+    }
+    for (; at < uniqueEnd; ++at) {
+        const char c = name[at];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            return 0;
+        }
+    }
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
+std::string CreateProcessTempFile(const std::string& folder) {
+    std::string pattern = WithDelimiter(folder) + kProcessTempStart + std::to_string(getpid()) +
+                          "-XXXXXX" + kProcessTempEnd;
+    const int suffix = static_cast<int>(std::string(kProcessTempEnd).size());
+    int fd = mkostemps(pattern.data(), suffix, O_CLOEXEC);
+    if (fd < 0) {
+        return std::string();
+    }
+    close(fd);
+    return pattern;
+}
+
+std::string ProcessTempFileName(const std::string& folder, unsigned unique) {
+    return WithDelimiter(folder) + kProcessTempStart + std::to_string(getpid()) + "-" +
+           std::to_string(unique) + kProcessTempEnd;
+}
+
+std::vector<std::string> RemoveDeadProcessTempFiles(const std::string& folder) {
+    std::vector<std::string> removed;
+    const std::string base = WithDelimiter(folder);
+    DIR* dir = opendir(base.c_str());
+    if (dir == nullptr) {
+        return removed;
+    }
+    const int dirFd = dirfd(dir);
+    while (const dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        const pid_t pid = ProcessOfTempName(name);
+        if (pid == 0 || pid == getpid()) {
+            continue;
+        }
+        // Only a regular file of ours (never a link), and only once its process is gone.
+        struct stat st {};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid()) {
+            continue;
+        }
+        if (kill(pid, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        if (unlinkat(dirFd, name.c_str(), 0) == 0) {
+            removed.push_back(base + name);
+        }
+    }
+    closedir(dir);
+    return removed;
 }
 
 bool RenameReplace(const std::string& from, const std::string& to) {
