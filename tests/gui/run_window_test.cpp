@@ -43,8 +43,9 @@ QStringList LogFiles(const QString& folder) {
 void ExpectVerified(const QStringList& archives) {
     for (const QString& archive : archives) {
         QString output;
-        QCOMPARE(
-            test::RunProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &output), 0);
+        QCOMPARE(gui::test::RunProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), archive},
+                                       &output),
+                 0);
         QVERIFY2(output.contains(QStringLiteral("No errors detected")), qPrintable(output));
     }
 }
@@ -55,7 +56,7 @@ class RunWindowTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void init() {
-        box_ = std::make_unique<test::Sandbox>();
+        box_ = std::make_unique<gui::test::Sandbox>();
         box_->WriteSettings();
     }
     void cleanup() {
@@ -71,8 +72,8 @@ class RunWindowTest : public QObject {
         box_->MakeFile(QStringLiteral("data/code/README"), 3000);
         const QString out = box_->Path(QStringLiteral("archives"));
         const QString profile =
-            test::WriteProfile(box_->Path(QStringLiteral("run.kvf")), {docs, code},
-                               {QStringLiteral("documents"), QStringLiteral("code")}, out);
+            gui::test::WriteProfile(box_->Path(QStringLiteral("run.kvf")), {docs, code},
+                                    {QStringLiteral("documents"), QStringLiteral("code")}, out);
 
         MainWindow window(box_->Options());
         window.show();
@@ -112,8 +113,8 @@ class RunWindowTest : public QObject {
             box_->MakeFile(QStringLiteral("big/random%1.bin").arg(i), 1024 * 1024, true);
         }
         const QString out = box_->Path(QStringLiteral("archives"));
-        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("big.kvf")), {big},
-                                                   {QStringLiteral("big")}, out);
+        const QString profile = gui::test::WriteProfile(box_->Path(QStringLiteral("big.kvf")),
+                                                        {big}, {QStringLiteral("big")}, out);
         // The run blocks when it opens random6.bin: the archive is then surely being written.
         ::tarvelo::test::FileHold hold(box_->Path(QStringLiteral("big/random6.bin")).toStdString());
         QVERIFY(hold.Held());
@@ -156,8 +157,8 @@ class RunWindowTest : public QObject {
         const QString data = box_->MakeFolder(QStringLiteral("ext"));
         box_->MakeFile(QStringLiteral("ext/a.txt"), 10);
         const QString profile =
-            test::WriteProfile(box_->Path(QStringLiteral("ext.kvf")), {data},
-                               {QStringLiteral("ext")}, box_->Path(QStringLiteral("out")), 2);
+            gui::test::WriteProfile(box_->Path(QStringLiteral("ext.kvf")), {data},
+                                    {QStringLiteral("ext")}, box_->Path(QStringLiteral("out")), 2);
         MainWindow window(box_->Options());
         window.show();
         QVERIFY(window.LoadProfile(profile));
@@ -205,8 +206,8 @@ class RunWindowTest : public QObject {
             box_->MakeFile(QStringLiteral("kept/part%1.bin").arg(i), 3 * 1024 * 1024, true);
         }
         const QString out = box_->Path(QStringLiteral("out"));
-        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("kept.kvf")), {data},
-                                                   {QStringLiteral("kept")}, out);
+        const QString profile = gui::test::WriteProfile(box_->Path(QStringLiteral("kept.kvf")),
+                                                        {data}, {QStringLiteral("kept")}, out);
         QFile file(profile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
@@ -274,7 +275,7 @@ class RunWindowTest : public QObject {
         if (!commandLine) {
             window.StartButton()->click();  // OK
             if (!titled) {
-                test::AnswerNextBox(QMessageBox::No);
+                gui::test::AnswerNextBox(QMessageBox::No);
             }
             QVERIFY(window.close());
         }
@@ -345,9 +346,9 @@ class RunWindowTest : public QObject {
         const QString data = box_->MakeFolder(QStringLiteral("cmd data"));
         box_->MakeFile(QStringLiteral("cmd data/file.txt"), 1000);
         // With errors: an external archiver that fails.
-        const QString profile =
-            test::WriteProfile(box_->Path(QStringLiteral("cmd.kvf")), {data}, {QStringLiteral("a")},
-                               box_->Path(QStringLiteral("out")), withErrors ? 2 : 0);
+        const QString profile = gui::test::WriteProfile(
+            box_->Path(QStringLiteral("cmd.kvf")), {data}, {QStringLiteral("a")},
+            box_->Path(QStringLiteral("out")), withErrors ? 2 : 0);
         MainWindow window(box_->Options({profile}));
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 120000);
@@ -361,7 +362,7 @@ class RunWindowTest : public QObject {
     void failedCheckOnTheCommandLineExitsTwo() {
         SetBoxSecondsForTesting(1);
         const QString profile =
-            test::WriteProfile(box_->Path(QStringLiteral("empty.kvf")), {}, {}, {});
+            gui::test::WriteProfile(box_->Path(QStringLiteral("empty.kvf")), {}, {}, {});
         MainWindow window(box_->Options({profile}));
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
@@ -376,12 +377,12 @@ class RunWindowTest : public QObject {
         box_->MakeFile(QStringLiteral("tree/one/a.txt"), 100);
         box_->MakeFile(QStringLiteral("tree/two/b.txt"), 100);
         const QString out = box_->Path(QStringLiteral("out"));
-        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("real.kvf")), {data},
-                                                   {QStringLiteral("real")}, out);
+        const QString profile = gui::test::WriteProfile(box_->Path(QStringLiteral("real.kvf")),
+                                                        {data}, {QStringLiteral("real")}, out);
         QString output;
-        QCOMPARE(test::RunProgram(QStringLiteral(TARVELO_BIN),
-                                  {QStringLiteral("--settings"), box_->SettingsPath(), profile},
-                                  &output),
+        QCOMPARE(gui::test::RunProgram(
+                     QStringLiteral(TARVELO_BIN),
+                     {QStringLiteral("--settings"), box_->SettingsPath(), profile}, &output),
                  0);
         ExpectVerified(Archives(out));
         QCOMPARE(Archives(out).size(), 1);
@@ -390,12 +391,13 @@ class RunWindowTest : public QObject {
         // addtree: every sub-folder becomes an entry next to its parent, then the run ends.
         // Without a prompt for the destination: no window may wait for an answer.
         box_->WriteSettings({QStringLiteral("DefaultDestinationFolder=1")});
-        QCOMPARE(test::RunProgram(QStringLiteral(TARVELO_BIN),
+        QCOMPARE(
+            gui::test::RunProgram(QStringLiteral(TARVELO_BIN),
                                   {QStringLiteral("--settings"), box_->SettingsPath(),
                                    QStringLiteral("addtree"), QStringLiteral("/folder:") + tree,
                                    QStringLiteral("/dest:parent"), QStringLiteral("/name:folder")},
                                   &output),
-                 0);
+            0);
         QStringList treeArchives = Archives(tree);
         QCOMPARE(treeArchives.size(), 2);
         QVERIFY(treeArchives[0].startsWith(tree + QStringLiteral("/one")));
@@ -403,7 +405,7 @@ class RunWindowTest : public QObject {
     }
 
   private:
-    std::unique_ptr<test::Sandbox> box_;
+    std::unique_ptr<gui::test::Sandbox> box_;
 };
 
 TARVELO_GUI_TEST("run_window", RunWindowTest);

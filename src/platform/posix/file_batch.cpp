@@ -264,12 +264,12 @@ void FileBatch::OpenForReading(std::span<OpenItem> items) {
         if (!CanOpen(item))
             continue;
         int fd = results[i];
-        // An open the ring gave up on because a signal came (it was waiting for a lease, say)
-        // is made again here, as a plain open is after EINTR.
-        if (RingDeclined(fd) || fd == -EINTR) {
+        if (RingDeclined(fd)) {
             do {
                 fd = ::openat(item.folder->Descriptor(), item.name, flags, 0666);
             } while (fd < 0 && errno == EINTR);
+            if (fd < 0 && errno == EWOULDBLOCK)
+                fd = posix::OpenReadingAfterLeaseBreak(item.folder->Descriptor(), item.name);
         } else if (fd < 0) {
             errno = -fd;
             fd = -1;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <string>
 
 #include "platform/posix/deep_path.h"
 #include "platform/posix/open_flags.h"
@@ -34,6 +36,28 @@ int OpenFlags(FileHandle::Mode mode) {
     return flags;
 }
 
+int OpenReadingAfterLeaseBreak(int folder, const char* name) {
+    const int pinned = ::openat(folder, name, O_PATH | O_CLOEXEC);
+    if (pinned < 0)
+        return -1;
+    struct stat st {};
+    int fd = -1;
+    if (fstat(pinned, &st) != 0) {
+        // errno set by fstat
+    } else if (!S_ISREG(st.st_mode)) {
+        errno = EWOULDBLOCK;
+    } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(pinned);
+        do {
+            fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
+    const int error = errno;
+    ::close(pinned);
+    errno = fd >= 0 ? 0 : error;
+    return fd;
+}
+
 }  // namespace posix
 
 using posix::OpenFlags;
@@ -58,6 +82,8 @@ bool FileHandle::Open(const std::string& path, Mode mode) {
     do {
         fd = posix::OpenPath(path, OpenFlags(mode), 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EWOULDBLOCK && mode == Mode::Read && path.size() < PATH_MAX)
+        fd = posix::OpenReadingAfterLeaseBreak(AT_FDCWD, path.c_str());
     return Adopt(fd, mode);
 }
 
@@ -71,6 +97,8 @@ bool FileHandle::OpenIn(const FolderHandle& folder, const std::string& name, Mod
     do {
         fd = ::openat(folder.Descriptor(), name.c_str(), OpenFlags(mode), 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EWOULDBLOCK && mode == Mode::Read)
+        fd = posix::OpenReadingAfterLeaseBreak(folder.Descriptor(), name.c_str());
     return Adopt(fd, mode);
 }
 
