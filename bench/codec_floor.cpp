@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "zip/zip_reader.h"
+#include "zip/read/zip_reader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "platform/process_start.h"
-#include "zip/zip_reader.h"
+#include "zip/read/zip_reader.h"
 
 int main(int argc, char** argv) {
     // Started as tarvelo-run starts, so that it measures what a test does.

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/process_start.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_writer.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/write/zip_writer.h"
 
 int main(int argc, char** argv) {
     // Started as tarvelo-run starts, so that it measures what a backup does.

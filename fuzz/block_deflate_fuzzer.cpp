@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "zip/block_deflater.h"
+#include "zip/compress/block_deflater.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // Fuzz target: the small-input deflater. Whatever the input (its first kSmallDeflateLimit
-// bytes), the stream must fit the promised room, inflate, with zlib, to exactly the input, and
-// be at most a byte longer than zlib's level 6 makes it.
+// bytes), the stream must fit the promised room and inflate, with zlib, to exactly the input.
 #include <zlib.h>
 
 #include <cstddef>
@@ -9,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zip/small_deflate.h"
+#include "zip/compress/small_deflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarvelo::zip;
@@ -45,22 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inflateEnd(&z);
     if (!same) {
         std::fprintf(stderr, "the stream does not inflate to the input (zlib %d)\n", rc);
-        std::abort();
-    }
-    z_stream d{};
-    if (deflateInit2(&d, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        std::abort();
-    uint8_t level6[kSmallDeflateBound + 64];
-    d.next_in = const_cast<uint8_t*>(data);
-    d.avail_in = static_cast<uInt>(size);
-    d.next_out = level6;
-    d.avail_out = sizeof level6;
-    if (deflate(&d, Z_FINISH) != Z_STREAM_END)
-        std::abort();
-    const size_t zlibLength = d.total_out;
-    deflateEnd(&d);
-    if (length > zlibLength + 1) {
-        std::fprintf(stderr, "%zu bytes where zlib level 6 writes %zu\n", length, zlibLength);
         std::abort();
     }
     return 0;

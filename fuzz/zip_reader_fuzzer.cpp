@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "zip/zip_reader.h"
+#include "zip/read/zip_reader.h"
 
 namespace {
 

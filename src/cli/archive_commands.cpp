@@ -10,9 +10,9 @@
 #include "cli/progress_bar.h"
 #include "platform/platform.h"
 #include "run/exit_codes.h"
-#include "zip/dos_time.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/zip_reader.h"
 
 namespace tarvelo::cli {
 

@@ -1,7 +1,7 @@
 // The entry's masks in the forms each external archiver understands.
 #include "run/archiver_masks.h"
 
-#include "zip/zip_mask.h"
+#include "zip/select/zip_mask.h"
 
 namespace tarvelo::run {
 

@@ -9,8 +9,8 @@
 #include "run/run_texts.h"
 #include "run/zip_comment.h"
 #include "util/path_utils.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_writer.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/write/zip_writer.h"
 
 namespace tarvelo::run {
 

@@ -12,7 +12,7 @@
 #include "run/run_texts.h"
 #include "util/path_utils.h"
 #include "util/text_format.h"
-#include "zip/zip_writer.h"
+#include "zip/write/zip_writer.h"
 
 namespace tarvelo::run {
 

@@ -4,7 +4,7 @@
 #include "run/run_texts.h"
 #include "run/service_phases.h"
 #include "util/date_time.h"
-#include "zip/zip_writer.h"
+#include "zip/write/zip_writer.h"
 
 namespace tarvelo::run {
 

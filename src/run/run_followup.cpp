@@ -4,7 +4,7 @@
 #include "run/run_driver.h"
 #include "run/run_texts.h"
 #include "util/path_utils.h"
-#include "zip/zip_writer.h"
+#include "zip/write/zip_writer.h"
 
 namespace tarvelo::run {
 

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "util/ascii_case.h"
 #include "util/path_utils.h"
-#include "zip/zip_types.h"
+#include "zip/format/zip_types.h"
 
 #include <cstdio>
 #include <ctime>

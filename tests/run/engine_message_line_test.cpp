@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run/run_texts.h"
-#include "zip/zip_types.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::run {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "zip/deflate_trace.h"
+#include "zip/compress/deflate_trace.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;

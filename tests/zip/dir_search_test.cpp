@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "zip/dir_search.h"
-#include "zip/worker_pool.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/select/dir_search.h"
 
 namespace tarvelo::zip {
 namespace {

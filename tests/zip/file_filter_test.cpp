@@ -1,6 +1,6 @@
 // The writer's one file filter on real files: every reason to leave a file out, which wins when
 // several apply, and when a file replaces the archive's entry.
-#include "zip/file_filter.h"
+#include "zip/select/file_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "support/test_support.h"
-#include "zip/dos_time.h"
+#include "zip/format/dos_time.h"
 
 namespace tarvelo::zip {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "raw_inflate.h"
 #include "support/test_support.h"
-#include "zip/block_deflater.h"
-#include "zip/incompressible.h"
+#include "zip/compress/block_deflater.h"
+#include "zip/compress/incompressible.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;

@@ -10,9 +10,9 @@
 
 #include "support/sha256.h"
 #include "support/test_support.h"
-#include "zip/decode_implode.h"
-#include "zip/decode_reduce.h"
-#include "zip/decode_shrink.h"
+#include "zip/decode/decode_implode.h"
+#include "zip/decode/decode_reduce.h"
+#include "zip/decode/decode_shrink.h"
 
 namespace tarvelo::zip {
 namespace {

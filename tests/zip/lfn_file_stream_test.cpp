@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/test_support.h"
-#include "zip/lfn_file_stream.h"
+#include "zip/select/lfn_file_stream.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;

@@ -12,10 +12,10 @@
 #include "platform/platform.h"
 #include "support/sha256.h"
 #include "support/test_support.h"
-#include "zip/dos_time.h"
-#include "zip/extract_path.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/extract_path.h"
+#include "zip/read/zip_reader.h"
 
 namespace tarvelo::zip {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "support/test_support.h"
 #include "support/tree_compare.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/zip_reader.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;

@@ -17,8 +17,8 @@
 
 #include "platform/platform.h"
 #include "support/test_support.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_writer.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/write/zip_writer.h"
 #include "zip_peer_check.h"
 
 using namespace tarvelo::zip;

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "support/test_support.h"
-#include "zip/zip_reader.h"
+#include "zip/read/zip_reader.h"
 
 namespace tarvelo::zip {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "platform/platform.h"
 #include "support/test_support.h"
-#include "zip/stored_name.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_mask.h"
-#include "zip/zip_reader.h"
-#include "zip/zip_writer.h"
+#include "zip/format/stored_name.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/zip_reader.h"
+#include "zip/select/zip_mask.h"
+#include "zip/write/zip_writer.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/zip_reader.h"
 
 namespace tarvelo::zip {
 namespace {

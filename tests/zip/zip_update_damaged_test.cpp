@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_writer.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/write/zip_writer.h"
 
 namespace tarvelo::zip {
 namespace {

@@ -13,10 +13,10 @@
 #include "platform/platform.h"
 #include "support/test_support.h"
 #include "support/tree_compare.h"
-#include "zip/entry_data.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
-#include "zip/zip_writer.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/zip_reader.h"
+#include "zip/write/entry_data.h"
+#include "zip/write/zip_writer.h"
 #include "zip_peer_check.h"
 
 using namespace tarvelo::zip;

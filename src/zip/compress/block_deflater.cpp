@@ -1,15 +1,15 @@
 // Whole-buffer deflate with libdeflate, and flush-joined blocks with libdeflate or zlib.
-#include "zip/block_deflater.h"
+#include "zip/compress/block_deflater.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "zip/deflate_trace.h"
-#include "zip/incompressible.h"
-#include "zip/small_deflate.h"
-#include "zip/zip_exceptions.h"
+#include "zip/compress/deflate_trace.h"
+#include "zip/compress/incompressible.h"
+#include "zip/compress/small_deflate.h"
+#include "zip/format/zip_exceptions.h"
 
 namespace tarvelo::zip {
 

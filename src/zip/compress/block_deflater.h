@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zip/byte_buffer.h"
+#include "zip/format/byte_buffer.h"
 
 struct libdeflate_compressor;
 

@@ -1,5 +1,5 @@
 // The worker side of parallel compression: whole entries and flush-joined blocks.
-#include "zip/compression_pipeline.h"
+#include "zip/compress/compression_pipeline.h"
 
 #include <libdeflate.h>
 
@@ -8,8 +8,8 @@
 #include <deque>
 
 #include "platform/file_batch.h"
-#include "zip/block_deflater.h"
-#include "zip/zip_exceptions.h"
+#include "zip/compress/block_deflater.h"
+#include "zip/format/zip_exceptions.h"
 
 namespace tarvelo::zip {
 
@@ -297,11 +297,6 @@ void TCompressionPipeline::RunEntry(TEntryJob& job, bool closeTogether) {
         std::swap(job.data, job.input);
     } else {
         ThreadDeflater().CompressWhole(in.data(), have, job.level, job.data);
-        // Deflating saved nothing: the entry holds the bytes as they are.
-        if (have > 0 && job.data.size() >= have) {
-            std::swap(job.data, job.input);
-            job.store = true;
-        }
     }
 }
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "zip/byte_buffer.h"
-#include "zip/lfn_file_stream.h"
-#include "zip/worker_pool.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/format/byte_buffer.h"
+#include "zip/select/lfn_file_stream.h"
 
 namespace tarvelo::zip {
 
@@ -33,7 +33,7 @@ struct TSourceToOpen {
 struct TEntryJob {
     std::unique_ptr<TLFNFileStream> source;  // back with the writer once the job is done
     TSourceToOpen toOpen;                    // empty path: `source` came open
-    bool store = false;                      // set by the worker, too, when deflating saved nothing
+    bool store = false;
     int level = 6;
     uint64_t sizeAtOpen = 0;
     size_t limit = 0;  // most bytes held in memory

@@ -1,10 +1,10 @@
 // Walking a deflate stream (RFC 1951) code by code: block headers, code tables and symbols are
 // decoded, literal and match bytes only counted.
-#include "zip/deflate_trace.h"
+#include "zip/compress/deflate_trace.h"
 
 #include <cstring>
 
-#include "zip/deflate_tables.h"
+#include "zip/compress/deflate_tables.h"
 
 namespace tarvelo::zip {
 

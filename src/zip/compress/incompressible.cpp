@@ -1,5 +1,5 @@
 // The byte-frequency test over samples of a buffer, then a quick scan for repeats.
-#include "zip/incompressible.h"
+#include "zip/compress/incompressible.h"
 
 #include <algorithm>
 #include <array>

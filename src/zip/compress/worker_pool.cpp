@@ -1,5 +1,5 @@
 // The worker threads of the compression pipeline.
-#include "zip/worker_pool.h"
+#include "zip/compress/worker_pool.h"
 
 #include <algorithm>
 

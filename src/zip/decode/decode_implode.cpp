@@ -3,7 +3,7 @@
 // Three (or two) Shannon-Fano trees precede the data, each as a run-length list of bit lengths.
 // Codes are assigned from the longest length upwards and sent most significant bit first; they
 // are decoded through a table indexed by the next (up to 16) stream bits.
-#include "zip/decode_implode.h"
+#include "zip/decode/decode_implode.h"
 
 #include <algorithm>
 #include <numeric>

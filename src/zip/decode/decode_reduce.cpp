@@ -4,7 +4,7 @@
 // that many 8-bit bytes). Each byte is then either an index into the follower set of the byte
 // before it or a literal. The bytes so obtained form a run-length layer: 0x90 (DLE) followed by
 // 0 is a literal 0x90, otherwise it starts a (length, distance) copy from the previous output.
-#include "zip/decode_reduce.h"
+#include "zip/decode/decode_reduce.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "zip/decode_stream.h"
+#include "zip/decode/decode_stream.h"
 
 namespace tarvelo::zip {
 

@@ -4,7 +4,7 @@
 // clear), 257-8191 are strings: a prefix code plus one byte. The code size changes only when
 // the stream says so, and a partial clear frees every string that is no other string's prefix;
 // freed codes are reused lowest first.
-#include "zip/decode_shrink.h"
+#include "zip/decode/decode_shrink.h"
 
 #include <array>
 #include <vector>

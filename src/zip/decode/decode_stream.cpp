@@ -1,5 +1,5 @@
 // Bit reader and output window shared by the legacy decoders.
-#include "zip/decode_stream.h"
+#include "zip/decode/decode_stream.h"
 
 namespace tarvelo::zip {
 

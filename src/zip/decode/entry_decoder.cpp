@@ -1,17 +1,17 @@
 // Entry data decoding: reading and decrypting the packed bytes, the method dispatch, the size
 // limit and the CRC.
-#include "zip/entry_decoder.h"
+#include "zip/decode/entry_decoder.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
 
-#include "zip/decode_implode.h"
-#include "zip/decode_reduce.h"
-#include "zip/decode_shrink.h"
-#include "zip/stream_inflater.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_stream.h"
+#include "zip/decode/decode_implode.h"
+#include "zip/decode/decode_reduce.h"
+#include "zip/decode/decode_shrink.h"
+#include "zip/decode/stream_inflater.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/format/zip_stream.h"
 
 namespace tarvelo::zip {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "zip/decode_stream.h"
+#include "zip/decode/decode_stream.h"
 
 namespace tarvelo::zip {
 

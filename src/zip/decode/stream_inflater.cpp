@@ -1,5 +1,5 @@
 // Piecewise raw inflate over ISA-L.
-#include "zip/stream_inflater.h"
+#include "zip/decode/stream_inflater.h"
 
 #include <isa-l/igzip_lib.h>
 

@@ -1,13 +1,13 @@
 // The data descriptor search: the local header's size first, then a scan for the records that
 // can follow a descriptor.
-#include "zip/data_descriptor.h"
+#include "zip/format/data_descriptor.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "zip/byte_io.h"
-#include "zip/zip_stream.h"
-#include "zip/zip_types.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/zip_stream.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

@@ -1,5 +1,5 @@
 // Conversion between Unix times and local MS-DOS date and time.
-#include "zip/dos_time.h"
+#include "zip/format/dos_time.h"
 
 #include <ctime>
 

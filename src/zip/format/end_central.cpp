@@ -1,11 +1,11 @@
 // Encoding of the end of central directory record and its Zip64 companions.
-#include "zip/end_central.h"
+#include "zip/format/end_central.h"
 
 #include <cstring>
 
-#include "zip/byte_io.h"
-#include "zip/zip_header_info.h"
-#include "zip/zip_stream.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/zip_header_info.h"
+#include "zip/format/zip_stream.h"
 
 namespace tarvelo::zip {
 

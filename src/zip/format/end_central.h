@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zip/zip_types.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

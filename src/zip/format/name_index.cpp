@@ -1,10 +1,10 @@
 // The name index: hashing and comparing a full name given as folder and name.
-#include "zip/name_index.h"
+#include "zip/format/name_index.h"
 
 #include <algorithm>
 
 #include "util/ascii_case.h"
-#include "zip/zip_types.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zip/zip_header_info.h"
+#include "zip/format/zip_header_info.h"
 
 namespace tarvelo::zip {
 

@@ -1,5 +1,5 @@
 // Records made side by side in an arena's region and blocks, destroyed together with it.
-#include "zip/record_arena.h"
+#include "zip/format/record_arena.h"
 
 #include <new>
 #include <type_traits>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/prefaulted_region.h"
-#include "zip/zip_header_info.h"
+#include "zip/format/zip_header_info.h"
 
 namespace tarvelo::zip {
 

@@ -1,10 +1,10 @@
 // Ordering, insertion and look-up of TSortedZip lists.
-#include "zip/sorted_zip.h"
+#include "zip/format/sorted_zip.h"
 
 #include <algorithm>
 
 #include "util/ascii_case.h"
-#include "zip/zip_exceptions.h"
+#include "zip/format/zip_exceptions.h"
 
 namespace tarvelo::zip {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zip/name_index.h"
-#include "zip/zip_header_info.h"
-#include "zip/zip_types.h"
+#include "zip/format/name_index.h"
+#include "zip/format/zip_header_info.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

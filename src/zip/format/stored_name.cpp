@@ -1,10 +1,10 @@
 // Stored folder and name of an entry, and the matching name of the update pass.
-#include "zip/stored_name.h"
+#include "zip/format/stored_name.h"
 
 #include <cctype>
 
-#include "zip/sorted_zip.h"
-#include "zip/zip_types.h"
+#include "zip/format/sorted_zip.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

@@ -1,8 +1,8 @@
 // Reading the saved central directory of a ".zfc" file.
-#include "zip/zfc_directory.h"
+#include "zip/format/zfc_directory.h"
 
-#include "zip/directory_loader.h"
-#include "zip/lfn_file_stream.h"
+#include "zip/read/directory_loader.h"
+#include "zip/select/lfn_file_stream.h"
 
 namespace tarvelo::zip {
 

@@ -1,5 +1,5 @@
 // Messages of the list and replacement errors.
-#include "zip/zip_exceptions.h"
+#include "zip/format/zip_exceptions.h"
 
 namespace tarvelo::zip {
 

@@ -1,11 +1,11 @@
 // Zip64 decisions and the local / central header encoders of TZipHeaderInfo.
-#include "zip/zip_header_info.h"
+#include "zip/format/zip_header_info.h"
 
 #include <cstdint>
 
-#include "zip/byte_io.h"
-#include "zip/zip_names.h"
-#include "zip/zip_stream.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/zip_names.h"
+#include "zip/format/zip_stream.h"
 
 namespace tarvelo::zip {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "zip/zip_types.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

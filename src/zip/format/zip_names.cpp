@@ -1,5 +1,5 @@
 // Conversion of entry names between their stored and in-memory forms.
-#include "zip/zip_names.h"
+#include "zip/format/zip_names.h"
 
 #include <algorithm>
 

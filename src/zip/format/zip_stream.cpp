@@ -1,5 +1,5 @@
 // TZipStream's shared reading helper.
-#include "zip/zip_stream.h"
+#include "zip/format/zip_stream.h"
 
 namespace tarvelo::zip {
 

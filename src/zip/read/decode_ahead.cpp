@@ -1,6 +1,6 @@
 // Decoding ahead on the workers: positioned reads of the local header and the packed bytes, then
 // libdeflate over the whole entry at once, or ISA-L piece by piece for a larger one.
-#include "zip/decode_ahead.h"
+#include "zip/read/decode_ahead.h"
 
 #include <libdeflate.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zip/byte_io.h"
-#include "zip/stream_inflater.h"
-#include "zip/worker_pool.h"
-#include "zip/zip_types.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/decode/stream_inflater.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

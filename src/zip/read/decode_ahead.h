@@ -17,8 +17,8 @@
 #include <mutex>
 #include <vector>
 
-#include "zip/byte_buffer.h"
-#include "zip/zip_header_info.h"
+#include "zip/format/byte_buffer.h"
+#include "zip/format/zip_header_info.h"
 
 namespace tarvelo::zip {
 

@@ -1,16 +1,16 @@
 // The end-record search, the central directory parser and the local-header rebuild.
-#include "zip/directory_loader.h"
+#include "zip/read/directory_loader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "zip/byte_io.h"
-#include "zip/data_descriptor.h"
-#include "zip/dos_time.h"
-#include "zip/record_arena.h"
-#include "zip/zip_names.h"
-#include "zip/zip_stream.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/data_descriptor.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/record_arena.h"
+#include "zip/format/zip_names.h"
+#include "zip/format/zip_stream.h"
 
 namespace tarvelo::zip {
 

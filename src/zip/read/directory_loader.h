@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "zip/end_central.h"
-#include "zip/sorted_zip.h"
-#include "zip/zip_types.h"
+#include "zip/format/end_central.h"
+#include "zip/format/sorted_zip.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

@@ -1,5 +1,5 @@
 // Confining stored names to the destination folder.
-#include "zip/extract_path.h"
+#include "zip/read/extract_path.h"
 
 #include "util/ascii_case.h"
 

@@ -1,5 +1,5 @@
 // Extracted files: temporary file, folder creation without following links, final rename.
-#include "zip/output_file.h"
+#include "zip/read/output_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "zip/zip_exceptions.h"
+#include "zip/format/zip_exceptions.h"
 
 namespace tarvelo::zip {
 

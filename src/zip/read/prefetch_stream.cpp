@@ -1,5 +1,5 @@
 // The read-ahead stream: a few chunks travel between the reader task and the consumer.
-#include "zip/prefetch_stream.h"
+#include "zip/read/prefetch_stream.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "zip/worker_pool.h"
+#include "zip/compress/worker_pool.h"
 
 namespace tarvelo::zip {
 

@@ -8,8 +8,8 @@
 #include <deque>
 #include <mutex>
 
-#include "zip/byte_buffer.h"
-#include "zip/lfn_file_stream.h"
+#include "zip/format/byte_buffer.h"
+#include "zip/select/lfn_file_stream.h"
 
 namespace tarvelo::zip {
 

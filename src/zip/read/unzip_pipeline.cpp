@@ -1,19 +1,19 @@
 // The unzip pipeline: entry selection and the per-entry steps common to test and extraction.
-#include "zip/unzip_pipeline.h"
+#include "zip/read/unzip_pipeline.h"
 
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
 
-#include "zip/byte_io.h"
-#include "zip/lfn_file_stream.h"
-#include "zip/prefetch_stream.h"
-#include "zip/worker_pool.h"
-#include "zip/zip_crypto.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_mask.h"
-#include "zip/zip_reader.h"
-#include "zip/zip_stream.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/format/zip_stream.h"
+#include "zip/read/prefetch_stream.h"
+#include "zip/read/zip_reader.h"
+#include "zip/select/lfn_file_stream.h"
+#include "zip/select/zip_mask.h"
+#include "zip/write/zip_crypto.h"
 
 namespace tarvelo::zip {
 

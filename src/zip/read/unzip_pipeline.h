@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "zip/decode_ahead.h"
-#include "zip/decode_stream.h"
-#include "zip/entry_decoder.h"
-#include "zip/sorted_zip.h"
-#include "zip/zip_types.h"
+#include "zip/decode/decode_stream.h"
+#include "zip/decode/entry_decoder.h"
+#include "zip/format/sorted_zip.h"
+#include "zip/format/zip_types.h"
+#include "zip/read/decode_ahead.h"
 
 namespace tarvelo::zip {
 

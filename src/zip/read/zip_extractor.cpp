@@ -1,11 +1,11 @@
 // TZipReader::UnZip: extraction of the selected entries into DestDir, confined to it.
 #include "platform/platform.h"
-#include "zip/dos_time.h"
-#include "zip/extract_path.h"
-#include "zip/output_file.h"
-#include "zip/unzip_pipeline.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/extract_path.h"
+#include "zip/read/output_file.h"
+#include "zip/read/unzip_pipeline.h"
+#include "zip/read/zip_reader.h"
 
 namespace tarvelo::zip {
 

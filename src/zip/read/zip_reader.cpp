@@ -1,16 +1,16 @@
 // TZipReader: properties, directory loading and entry access.
-#include "zip/zip_reader.h"
+#include "zip/read/zip_reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "zip/directory_loader.h"
-#include "zip/dos_time.h"
-#include "zip/worker_pool.h"
-#include "zip/zfc_directory.h"
-#include "zip/zip_exceptions.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/zfc_directory.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/directory_loader.h"
 
 namespace tarvelo::zip {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "zip/directory_loader.h"
-#include "zip/end_central.h"
-#include "zip/lfn_file_stream.h"
-#include "zip/sorted_zip.h"
-#include "zip/zip_header_info.h"
-#include "zip/zip_types.h"
+#include "zip/format/end_central.h"
+#include "zip/format/sorted_zip.h"
+#include "zip/format/zip_header_info.h"
+#include "zip/format/zip_types.h"
+#include "zip/read/directory_loader.h"
+#include "zip/select/lfn_file_stream.h"
 
 namespace tarvelo::zip {
 

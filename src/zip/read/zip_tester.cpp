@@ -1,7 +1,7 @@
 // TZipReader::TestArchive: the unzip pipeline with every entry selected and the output dropped.
-#include "zip/unzip_pipeline.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_reader.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/read/unzip_pipeline.h"
+#include "zip/read/zip_reader.h"
 
 namespace tarvelo::zip {
 

@@ -1,14 +1,14 @@
 // The folder walk: listing levels depth first, mask matching, folders that cannot be read.
-#include "zip/dir_search.h"
+#include "zip/select/dir_search.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "zip/worker_pool.h"
-#include "zip/zip_mask.h"
-#include "zip/zip_types.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/format/zip_types.h"
+#include "zip/select/zip_mask.h"
 
 namespace tarvelo::zip {
 

@@ -1,12 +1,12 @@
 // TFileFilter: exclusions, attributes, special files, the archive itself, freshening and dates.
-#include "zip/file_filter.h"
+#include "zip/select/file_filter.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "zip/dos_time.h"
-#include "zip/zip_mask.h"
-#include "zip/zip_types.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/zip_types.h"
+#include "zip/select/zip_mask.h"
 
 namespace tarvelo::zip {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "zip/zip_header_info.h"
+#include "zip/format/zip_header_info.h"
 
 namespace tarvelo::zip {
 

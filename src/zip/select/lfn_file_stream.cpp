@@ -1,11 +1,11 @@
 // The buffered file stream over the system's file handle.
-#include "zip/lfn_file_stream.h"
+#include "zip/select/lfn_file_stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "zip/zip_exceptions.h"
+#include "zip/format/zip_exceptions.h"
 
 namespace tarvelo::zip {
 

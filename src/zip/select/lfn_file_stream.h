@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/file_handle.h"
-#include "zip/background_sync.h"
-#include "zip/zip_stream.h"
+#include "zip/format/zip_stream.h"
+#include "zip/write/background_sync.h"
 
 namespace tarvelo::zip {
 

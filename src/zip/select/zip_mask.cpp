@@ -1,5 +1,5 @@
 // Mask matching with stars, single-character wildcards and character sets.
-#include "zip/zip_mask.h"
+#include "zip/select/zip_mask.h"
 
 #include <vector>
 

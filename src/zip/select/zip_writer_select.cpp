@@ -1,10 +1,10 @@
 // TZipWriter file selection: FilesList items and pattern walks, each file offered to one filter.
-#include "zip/dir_search.h"
-#include "zip/file_filter.h"
-#include "zip/worker_pool.h"
-#include "zip/zip_mask.h"
-#include "zip/zip_writer.h"
-#include "zip/zip_writer_run.h"
+#include "zip/compress/worker_pool.h"
+#include "zip/select/dir_search.h"
+#include "zip/select/file_filter.h"
+#include "zip/select/zip_mask.h"
+#include "zip/write/zip_writer.h"
+#include "zip/write/zip_writer_run.h"
 
 namespace tarvelo::zip {
 

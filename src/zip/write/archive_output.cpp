@@ -1,5 +1,5 @@
 // Temporary output files and their atomic move into place.
-#include "zip/archive_output.h"
+#include "zip/write/archive_output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_types.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zip/lfn_file_stream.h"
+#include "zip/select/lfn_file_stream.h"
 
 namespace tarvelo::zip {
 

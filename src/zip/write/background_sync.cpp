@@ -1,5 +1,5 @@
 // Syncing a file on a thread of its own, at the priority of the thread that writes it.
-#include "zip/background_sync.h"
+#include "zip/write/background_sync.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,15 +1,15 @@
 // Stored and raw-deflate entry data with CRC-32 and the traditional PKWARE encryption.
-#include "zip/entry_data.h"
+#include "zip/write/entry_data.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "zip/compression_pipeline.h"
-#include "zip/zip_crypto.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_types.h"
+#include "zip/compress/compression_pipeline.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/format/zip_types.h"
+#include "zip/write/zip_crypto.h"
 
 namespace tarvelo::zip {
 

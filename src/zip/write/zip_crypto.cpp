@@ -1,9 +1,9 @@
 // Key schedule and buffer helpers of the traditional PKWARE cipher.
-#include "zip/zip_crypto.h"
+#include "zip/write/zip_crypto.h"
 
 #include <zlib.h>
 
-#include "zip/zip_types.h"
+#include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
 

@@ -1,12 +1,12 @@
 // TZipWriter: properties and the run of Zip (output choice, commit, dispose, clean-up).
-#include "zip/zip_writer.h"
+#include "zip/write/zip_writer.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "zip/archive_output.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_writer_run.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/write/archive_output.h"
+#include "zip/write/zip_writer_run.h"
 
 namespace tarvelo::zip {
 

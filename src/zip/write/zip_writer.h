@@ -11,11 +11,11 @@
 
 #include "platform/file_handle.h"
 #include "platform/platform.h"
-#include "zip/archived_file.h"
-#include "zip/entry_data.h"
-#include "zip/file_filter.h"
-#include "zip/stored_name.h"
-#include "zip/zip_reader.h"
+#include "zip/format/archived_file.h"
+#include "zip/format/stored_name.h"
+#include "zip/read/zip_reader.h"
+#include "zip/select/file_filter.h"
+#include "zip/write/entry_data.h"
 
 namespace tarvelo::zip {
 

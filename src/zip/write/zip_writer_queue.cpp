@@ -2,9 +2,9 @@
 // on worker threads while earlier entries are written, always in selection order.
 #include <algorithm>
 
-#include "zip/block_deflater.h"
-#include "zip/zip_writer.h"
-#include "zip/zip_writer_run.h"
+#include "zip/compress/block_deflater.h"
+#include "zip/write/zip_writer.h"
+#include "zip/write/zip_writer_run.h"
 
 namespace tarvelo::zip {
 

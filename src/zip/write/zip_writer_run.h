@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "zip/compression_pipeline.h"
-#include "zip/file_filter.h"
-#include "zip/record_arena.h"
-#include "zip/zip_writer.h"
+#include "zip/compress/compression_pipeline.h"
+#include "zip/format/record_arena.h"
+#include "zip/select/file_filter.h"
+#include "zip/write/zip_writer.h"
 
 namespace tarvelo::zip {
 

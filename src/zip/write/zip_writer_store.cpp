@@ -3,13 +3,13 @@
 #include <ctime>
 #include <unordered_map>
 
-#include "zip/block_deflater.h"
-#include "zip/byte_io.h"
-#include "zip/dos_time.h"
-#include "zip/zip_exceptions.h"
-#include "zip/zip_mask.h"
-#include "zip/zip_writer.h"
-#include "zip/zip_writer_run.h"
+#include "zip/compress/block_deflater.h"
+#include "zip/format/byte_io.h"
+#include "zip/format/dos_time.h"
+#include "zip/format/zip_exceptions.h"
+#include "zip/select/zip_mask.h"
+#include "zip/write/zip_writer.h"
+#include "zip/write/zip_writer_run.h"
 
 namespace tarvelo::zip {
 

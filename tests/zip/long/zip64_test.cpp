@@ -8,9 +8,9 @@
 
 #include "platform/platform.h"
 #include "support/test_support.h"
-#include "zip/byte_io.h"
-#include "zip/zip_reader.h"
-#include "zip/zip_writer.h"
+#include "zip/format/byte_io.h"
+#include "zip/read/zip_reader.h"
+#include "zip/write/zip_writer.h"
 
 using namespace tarvelo::zip;
 using namespace tarvelo::test;
