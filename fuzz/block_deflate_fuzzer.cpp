@@ -56,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "the stream does not inflate to the input (zlib %d)\n", rc);
         std::abort();
     }
-    // Storing what deflate would have shrunk may cost 2% (and a few block headers), no more.
+    // Storing what deflate would have shrunk by a percent or two is the store test's price (it
+    // lets through 1.5% of repeated bytes and a byte entropy just under 8 bits); 5% and a few
+    // block headers at most, never the many times larger that a repeated random block once cost.
     const size_t zlib = ZlibLevel6Size(data, size);
-    if (stream.size() > zlib + zlib / 50 + 64) {
+    if (stream.size() > zlib + zlib / 20 + 64) {
         std::fprintf(stderr, "%zu bytes where zlib level 6 writes %zu\n", stream.size(), zlib);
         std::abort();
     }

@@ -1,10 +1,11 @@
-// The byte-frequency test over samples of a buffer, then a quick scan for repeats.
+// The byte-frequency test over samples of a buffer, then a scan for repeats.
 #include "zip/compress/incompressible.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tarvelo::zip {
 
@@ -58,25 +59,23 @@ uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-// Bytes met again within the deflate window. Every 16th position goes into the table and
-// every 15th is looked up: the two strides share no factor, so any repeat of a few hundred
-// bytes, at whatever distance and offset, has a looked-up position whose earlier copy is in
-// the table. One stride alone meets a repeat only when its distance is a multiple of it.
-size_t RepeatedBytes(const uint8_t* data, size_t size) {
-    constexpr int kHashBits = 12;
-    constexpr size_t kInsertStride = 16;
-    constexpr size_t kLookupStride = 15;
-    uint32_t last[1u << kHashBits];
-    std::memset(last, 0xFF, sizeof last);
+// Bytes met again within the deflate window, counted until `enough`. Every position is looked
+// up and then takes its slot, as a deflater's match finder does, so short repeats between any
+// samples are met too; a slot per 64 Ki values keeps a repeat's earlier copy from being pushed
+// out by the random bytes in between. About 1.5 ns a byte: a fraction of what deflating bytes
+// that would not shrink costs.
+size_t RepeatedBytes(const uint8_t* data, size_t size, size_t enough) {
+    constexpr int kHashBits = 16;
+    thread_local std::vector<uint32_t> last;
+    last.assign(size_t{1} << kHashBits, UINT32_MAX);
     auto slotOf = [](uint32_t value) { return (value * 2654435761u) >> (32 - kHashBits); };
     size_t repeated = 0;
-    size_t inserted = 0;
     size_t pos = 0;
-    while (pos + 4 <= size) {
-        for (; inserted < pos; inserted += kInsertStride)
-            last[slotOf(Load32(data + inserted))] = static_cast<uint32_t>(inserted);
+    while (pos + 4 <= size && repeated <= enough) {
         const uint32_t value = Load32(data + pos);
-        const uint32_t candidate = last[slotOf(value)];
+        uint32_t& slot = last[slotOf(value)];
+        const uint32_t candidate = slot;
+        slot = static_cast<uint32_t>(pos);
         if (candidate != UINT32_MAX && pos - candidate <= kWindow &&
             Load32(data + candidate) == value) {
             size_t length = 4;
@@ -88,7 +87,7 @@ size_t RepeatedBytes(const uint8_t* data, size_t size) {
             pos += length;
             continue;
         }
-        pos += kLookupStride;
+        ++pos;
     }
     return repeated;
 }
@@ -126,8 +125,9 @@ bool LooksIncompressible(const uint8_t* data, size_t size) {
         if (!SampleLooksRandom(data + at))
             return false;
     }
+    const size_t mostRepeated = size * kMostRepeatedPerMille / 1000;
     return BitsPerByte(data, size) >= kMinWholeBitsPerByte &&
-           RepeatedBytes(data, size) * 1000 <= size * kMostRepeatedPerMille;
+           RepeatedBytes(data, size, mostRepeated) <= mostRepeated;
 }
 
 }  // namespace tarvelo::zip

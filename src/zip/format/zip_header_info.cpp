@@ -168,9 +168,16 @@ void TakeTimeField(uint16_t id, std::string_view data, TZipHeaderInfo& r) {
             if (f.remaining() < size)
                 return;
             if (tag == 1 && size >= 24) {
+                // A time too far from 1970 for nanoseconds in 64 bits is no time a file has:
+                // the entry keeps its MS-DOS time.
                 const auto fileTime = static_cast<int64_t>(f.U64());
-                r.ExactTime = (fileTime - kFileTimeAtUnixEpoch) * kNtfsStep;
-                r.ExactTimeStep = kNtfsStep;
+                int64_t sinceEpoch = 0;
+                int64_t exact = 0;
+                if (!__builtin_sub_overflow(fileTime, kFileTimeAtUnixEpoch, &sinceEpoch) &&
+                    !__builtin_mul_overflow(sinceEpoch, int64_t{kNtfsStep}, &exact)) {
+                    r.ExactTime = exact;
+                    r.ExactTimeStep = kNtfsStep;
+                }
                 return;
             }
             f.Skip(size);
