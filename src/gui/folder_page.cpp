@@ -62,6 +62,7 @@ FolderPage::FolderPage(Profile& profile, FolderModel* model, QWidget* parent)
             &FolderPage::RefreshDetails);
     connect(model_, &QAbstractItemModel::modelReset, this, &FolderPage::RefreshDetails);
     connect(model_, &QAbstractItemModel::modelReset, this, &FolderPage::WidenFolderColumn);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderPage::WidenFolderColumn);
     connect(model_, &QAbstractItemModel::dataChanged, this, &FolderPage::RefreshDetails);
     RefreshDetails();
 }
@@ -110,6 +111,13 @@ void FolderPage::WidenFolderColumn() {
     const int wanted = std::min(static_cast<QAbstractItemView*>(list_)->sizeHintForColumn(kFolder),
                                 list_->viewport()->width() * 2 / 5);
     int extra = wanted - list_->columnWidth(kFolder);
+    // Width no column uses yet goes first.
+    int used = 0;
+    for (int column = 0; column < kFolderColumnCount; ++column)
+        used += list_->columnWidth(column);
+    const int unused = std::min(std::max(list_->viewport()->width() - used, 0), std::max(extra, 0));
+    list_->setColumnWidth(kFolder, list_->columnWidth(kFolder) + unused);
+    extra -= unused;
     std::vector<std::pair<int, int>> spare;  // room beyond the caption, column
     for (int column = kFolder + 1; column < kFolderColumnCount; ++column) {
         const int room = list_->columnWidth(column) - list_->header()->sectionSizeHint(column);
