@@ -143,10 +143,7 @@ TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
         }
         return total;
     };
-    for (int i = 0; i < 800 && remoteBytes() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_GT(remoteBytes(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return remoteBytes() > 0; }));
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -179,10 +176,7 @@ TEST_F(RunDeliveryTest, CtrlCEndsASlowUploadAtOnceAndLeavesNothingOnTheServer) {
         }
         return total;
     };
-    for (int i = 0; i < 400 && remoteBytes() < 500000; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_GE(remoteBytes(), 500000u);
+    ASSERT_TRUE(WaitUntil([&] { return remoteBytes() >= 500000; }));
     int status = 0;
     const auto took = InterruptAndWait(pid, status);
     EXPECT_LT(took.count(), 3000);

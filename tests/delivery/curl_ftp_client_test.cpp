@@ -219,10 +219,7 @@ TEST_F(CurlFtpClientTest, AbortEndsTheWaitForAServerThatStoppedAnswering) {
         std::chrono::steady_clock::time_point abortedAt;
         std::thread aborter([&] {
             // The server writes this file once it holds the data and has stopped answering.
-            for (int i = 0; i < 1200 && !stalled; ++i) {
-                stalled = std::filesystem::exists(stalls);
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
+            stalled = test::WaitUntil([&] { return std::filesystem::exists(stalls); });
             abortedAt = std::chrono::steady_clock::now();
             client.Abort();
         });

@@ -199,10 +199,7 @@ TEST_F(CurlMailSenderTest, AServerThatStoppedAnsweringIsLeftAtOnceOnAbortOrBound
         std::chrono::steady_clock::time_point stalledAt;
         std::thread watcher([&] {
             // The server writes this file once it holds the message and has stopped answering.
-            for (int i = 0; i < 1200 && !stalled; ++i) {
-                stalled = std::filesystem::exists(stalls);
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
+            stalled = test::WaitUntil([&] { return std::filesystem::exists(stalls); });
             stalledAt = std::chrono::steady_clock::now();
             if (c.abort) {
                 sender.Abort();

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
+
+#include "support/test_support.h"
 
 namespace tarvelo::test {
 
@@ -25,15 +25,8 @@ FileHold::~FileHold() {
 }
 
 bool FileHold::WaitUntilOpened(int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (fd_ >= 0 && std::chrono::steady_clock::now() < until) {
-        // While an open by someone else waits, the lease reads as what it must be broken to.
-        if (fcntl(fd_, F_GETLEASE) != F_WRLCK) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    // While an open by someone else waits, the lease reads as what it must be broken to.
+    return fd_ >= 0 && WaitUntil([this] { return fcntl(fd_, F_GETLEASE) != F_WRLCK; }, seconds);
 }
 
 void FileHold::Release() {

@@ -92,13 +92,11 @@ int TarveloRunTest::Spawn(const std::vector<std::string>& arguments, const std::
 }
 
 bool TarveloRunTest::WaitForText(const std::string& file, const std::string& text) {
-    for (int i = 0; i < 800; ++i) {
-        if (std::filesystem::exists(file) && ReadFile(file).find(text) != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+            return std::filesystem::exists(file) && ReadFile(file).find(text) != std::string::npos;
+        },
+        20);
 }
 
 std::string TarveloRunTest::LogFilePath() const {

@@ -69,4 +69,9 @@ std::string TestDataPath(const std::string& relative);
 // test fails unless it returns 0 there. Needs root to switch users.
 void ExpectZeroAsNobody(const std::function<int()>& check);
 
+// Waits until `condition` holds (what another process did: a file it wrote, a state it reached),
+// looking again every few milliseconds, for at most `seconds`; returns whether it held. The limit
+// only ends a wait for something that never comes: nothing is assumed to take "long enough".
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 30);
+
 }  // namespace tarvelo::test
