@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "support/test_support.h"
@@ -115,18 +118,26 @@ TEST_F(FileHandleTest, ReadOnlyHandleCannotWriteAndSaysWhy) {
     EXPECT_EQ(ReadFile(tmp / "data"), "keep");
 }
 
-// A handle that goes away closes its file: the descriptor count does not grow.
+// A handle that goes away closes its file: no descriptor of this process is left on it. Only the
+// descriptors on this file are counted, so others the process opens or closes meanwhile (the
+// sanitizer's, the test framework's) cannot change the figure.
 TEST_F(FileHandleTest, DestroyedHandleClosesItsFile) {
-    WriteFile(tmp / "data", "x");
-    auto openCount = [] {
-        return test::RunShell("ls /proc/" + std::to_string(getpid()) + "/fd | wc -l").output;
+    const std::filesystem::path data = tmp / "data";
+    WriteFile(data, "x");
+    auto descriptorsOnData = [&] {
+        const std::vector<std::string> targets = test::OpenDescriptorTargets();
+        return std::count(targets.begin(), targets.end(), data.string());
     };
-    const std::string before = openCount();
+    {
+        FileHandle held;
+        ASSERT_TRUE(held.Open(data, FileHandle::Mode::Read));
+        ASSERT_EQ(descriptorsOnData(), 1) << "the count sees an open handle";
+    }
     for (int i = 0; i < 50; ++i) {
         FileHandle file;
-        ASSERT_TRUE(file.Open(tmp / "data", FileHandle::Mode::Read));
+        ASSERT_TRUE(file.Open(data, FileHandle::Mode::Read));
     }
-    EXPECT_EQ(openCount(), before);
+    EXPECT_EQ(descriptorsOnData(), 0);
 }
 
 }  // namespace
