@@ -306,6 +306,10 @@ int Extract(const ArchiveOptions& options, const std::string& password) {
     EntryReporter report(reader, archive, progress.enabled() ? &progress : nullptr);
     int selected = 0;
     reader.OnStartUnZipInfo = [&](TZipReader&, int files, uint64_t, bool&) { selected = files; };
+    reader.OnLeftoverRemoved = [&](TZipReader&, const std::string& path) {
+        progress.Clear();
+        std::printf("Removed leftover temporary file %s of an earlier extraction\n", path.c_str());
+    };
     int extracted = 0;
     try {
         extracted = reader.UnZip();

@@ -519,5 +519,25 @@ TEST_F(ExtractCommand, OddEntriesAreReportedAsWhatTheyAre) {
     EXPECT_GT(fs::last_write_time(out + "/docs/inner"), fs::last_write_time(out + "/docs"));
 }
 
+// An extraction killed half-way leaves its temporary file where the entry was being written;
+// the next extraction into that folder removes it and says so, but never one of a live process.
+TEST_F(ExtractCommand, LeftoversOfAnEndedExtractionAreRemovedWhereItWritesAgain) {
+    const std::string out = tmp / "restore";
+    const std::string dead =
+        out + "/JPG/.tarvelo-" + std::to_string(test::EndedProcessId()) + "-3.tmp";
+    const std::string live = out + "/JPG/.tarvelo-" + std::to_string(getpid()) + "-4.tmp";
+    WriteFile(dead, std::string(40000, 'x'));
+    WriteFile(live, "still being written");
+    auto run = RunTool("--extract implode-dos-cp866name-sharpcompress.zip --to " + ShellQuote(out));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output,
+                         "Removed leftover temporary file " + dead + " of an earlier extraction"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "3 of 3 entries restored"));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(ReadFile(live), "still being written");
+    EXPECT_EQ(fs::file_size(out + "/JPG/TEST.JPG"), 40372u);
+}
+
 }  // namespace
 }  // namespace tarvelo

@@ -2,7 +2,6 @@
 // the next run on that destination removes those of processes that no longer exist, and says
 // so, but never a file of a live process nor one of another name. Through the real binary.
 #include <gmock/gmock.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,16 +19,6 @@ class RunLeftoverTempTest : public TarveloRunTest {
   protected:
     RunLeftoverTempTest() : TarveloRunTest(TARVELO_RUN_BIN) {}
 };
-
-// The id of a process that has just ended.
-pid_t EndedProcessId() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
-}
 
 TEST_F(RunLeftoverTempTest, OnlyTheFilesOfEndedRunsAreRemovedAndNamed) {
     WriteFile(tmp / "data/a.txt", "archived\n");

@@ -118,6 +118,15 @@ bool HaveProgram(const std::string& name) {
     return RunShell("command -v " + ShellQuote(name) + " >/dev/null").exitCode == 0;
 }
 
+int EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
 std::string SystemPython() {
     return "/usr/bin/python3";
 }

@@ -56,6 +56,9 @@ std::string ShellQuote(const std::string& text);
 // True when a program is on PATH (or an absolute path that exists).
 bool HaveProgram(const std::string& name);
 
+// The id of a process that has just ended (and was reaped): no process has it for now.
+int EndedProcessId();
+
 // Debian's own python3 (with the distribution's modules), never one that comes first on PATH.
 std::string SystemPython();
 

@@ -1,4 +1,7 @@
 // TZipReader::UnZip: extraction of the selected entries into DestDir, confined to it.
+#include <string>
+#include <unordered_set>
+
 #include "platform/platform.h"
 #include "zip/format/dos_time.h"
 #include "zip/format/zip_exceptions.h"
@@ -91,8 +94,11 @@ class TExtractTarget : public TUnzipTarget {
                 return false;
         }
         for (;;) {
-            if (MakeParentFolders(path) && out_.Create(path, entry.UncompressedSize()))
-                return true;
+            if (MakeParentFolders(path)) {
+                RemoveLeftoversOnce(path);
+                if (out_.Create(path, entry.UncompressedSize()))
+                    return true;
+            }
             if (!FireSkipping(r_, TSkipReason::srCreateError, path, index))
                 return false;
         }
@@ -178,6 +184,20 @@ class TExtractTarget : public TUnzipTarget {
         return parent == root_ || platform::ForceDirectories(parent);
     }
 
+    // The temporary files of ended processes in the folder `path` goes into, once per folder:
+    // an extraction killed half-way leaves its file where the entry was being written, and
+    // running it again passes through the same folders.
+    void RemoveLeftoversOnce(const std::string& path) {
+        const size_t slash = path.find_last_of('/');
+        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        if (!cleaned_.insert(folder).second)
+            return;
+        for (const std::string& left : platform::RemoveDeadProcessTempFiles(folder)) {
+            if (r_.OnLeftoverRemoved)
+                r_.OnLeftoverRemoved(r_, left);
+        }
+    }
+
     void ApplyAttributes(const TZipHeaderInfo& entry, const std::string& path) {
         uint32_t mode = entry.ExternalAttributes >> 16;
         if ((entry.VersionMadeBy >> 8) == kHostUnix && (mode & kUnixFileType) == kUnixRegularFile) {
@@ -199,6 +219,7 @@ class TExtractTarget : public TUnzipTarget {
     TZipReader& r_;
     std::string root_;
     std::vector<FolderTime> folders_;
+    std::unordered_set<std::string> cleaned_;
     const TUnzipContext& context_;
     TOutputFile out_;
 };

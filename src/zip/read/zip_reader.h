@@ -82,6 +82,9 @@ class TZipReader {
     // An entry that cannot be decoded (damaged or truncated data, more bytes than recorded,
     // sizes unknown, no local header) fails for Reason; the operation goes on with the next.
     std::function<void(TZipReader& Sender, int FileIndex, const std::string& Reason)> OnEntryError;
+    // A temporary file an extraction killed half-way left in a folder this one writes into,
+    // removed before the first file is written there.
+    std::function<void(TZipReader& Sender, const std::string& Path)> OnLeftoverRemoved;
     std::function<void(TZipReader& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
     std::function<void(TZipReader& Sender, int FileCount)> OnUnZipComplete;
     // Replaces the built-in decryption of each data block of an encrypted entry when assigned
