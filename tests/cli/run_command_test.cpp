@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "support/file_hold.h"
@@ -323,6 +324,47 @@ TEST_F(RunCommandTest, CtrlCStopsTheArchiveInProgressAndTheRunStillCompletes) {
     EXPECT_FALSE(fs::exists(tmp / "out/d.zip"));    // no half-written archive
     EXPECT_THAT(out, HasSubstr(" Task completed with errors, check log for details\n"));
     EXPECT_TRUE(fs::exists(LogFilePath()));
+}
+
+// A file deleted after the run chose it and before it read it is named, left out of the archive,
+// and the folder is not emptied of the files that were archived: the archive is not the folder.
+TEST_F(RunCommandTest, AFileDeletedBeforeItIsReadIsNamedAndTheFolderIsNotEmptied) {
+    // Each file is large enough to be read on its own, one after the other in the folder's order
+    // on one thread: while the run waits at the first, the last is deleted.
+    std::map<std::string, std::string> content;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        content[name] = RandomBytes(600 << 10, static_cast<uint32_t>(content.size() + 1));
+        WriteFile(tmp / "data" + "/" + name, content[name]);
+    }
+    std::vector<std::string> order;
+    for (const auto& item : fs::directory_iterator(tmp / "data"))
+        order.push_back(item.path().filename());
+    ASSERT_EQ(order.size(), 3u);
+    const std::string held = order.front(), kept = order[1], gone = order.back();
+    const std::string profile = OneEntryProfile(tmp / "data", {"EmptyFolders=True"});
+    WriteSettings();
+    FileHold hold(tmp / "data/" + held);
+    ASSERT_TRUE(hold.Held());
+    const std::string outFile = tmp / "out.txt";
+    const pid_t pid = Spawn({"--threads", "1", profile}, outFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(hold.WaitUntilOpened());
+    fs::remove(tmp / "data/" + gone);
+    hold.Release();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string out = ReadFile(outFile);
+    EXPECT_THAT(out,
+                HasSubstr("[Warning] " + tmp / "data/" + gone + " vanished before it was read"));
+    EXPECT_EQ(RunShell("unzip -Z1 " + ShellQuote(tmp / "out/d.zip")).output,
+              held + "\n" + kept + "\n");
+    for (const std::string& name : {held, kept}) {
+        EXPECT_EQ(RunShell("unzip -p " + ShellQuote(tmp / "out/d.zip") + " " + name).output,
+                  content[name]);
+        EXPECT_EQ(ReadFile(tmp / "data/" + name), content[name]) << "not emptied";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
 }
 
 }  // namespace
