@@ -1,5 +1,6 @@
 // Fuzz target: the small-input deflater. Whatever the input (its first kSmallDeflateLimit
-// bytes), the stream must fit the promised room and inflate, with zlib, to exactly the input.
+// bytes), the stream must fit the promised room, inflate, with zlib, to exactly the input, and
+// be about as short as zlib's level 6 makes it.
 #include <zlib.h>
 
 #include <cstddef>
@@ -9,6 +10,10 @@
 #include <cstring>
 
 #include "zip/compress/small_deflate.h"
+
+// How many bytes the stream may come out longer than zlib's: the two look for matches in their
+// own ways, and below 64 bytes no block of its own codes is planned.
+constexpr size_t kSlackOverZlib = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarvelo::zip;
@@ -44,6 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inflateEnd(&z);
     if (!same) {
         std::fprintf(stderr, "the stream does not inflate to the input (zlib %d)\n", rc);
+        std::abort();
+    }
+    // Nor much longer than zlib's level 6 makes it (its stream without a wrapper).
+    uint8_t theirs[kSmallDeflateBound * 2];
+    z_stream c{};
+    if (deflateInit2(&c, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        std::abort();
+    c.next_in = const_cast<uint8_t*>(data);
+    c.avail_in = static_cast<uInt>(size);
+    c.next_out = theirs;
+    c.avail_out = sizeof theirs;
+    if (deflate(&c, Z_FINISH) != Z_STREAM_END)
+        std::abort();
+    const size_t zlibLength = sizeof theirs - c.avail_out;
+    deflateEnd(&c);
+    if (length > zlibLength + kSlackOverZlib) {
+        std::fprintf(stderr, "%zu bytes where zlib level 6 writes %zu\n", length, zlibLength);
         std::abort();
     }
     return 0;

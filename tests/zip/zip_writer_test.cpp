@@ -742,7 +742,8 @@ TEST_F(ZipWriterTest, ExactModificationTimesAreStoredAndReadBackByThePeers) {
     PeerReport report = CheckWithPeers(archive, src());
     EXPECT_TRUE(report.ok) << report.details;
 
-    // Python's zipfile reads both headers; each must hold one field of each kind with the time.
+    // Python's zipfile reads both headers: the central one holds one field of each kind with the
+    // time, the local one the extended timestamp alone.
     WriteFile(tmp / "fields.py",
               "import struct, sys, zipfile\n"
               "def fields(extra):\n"
@@ -757,20 +758,18 @@ TEST_F(ZipWriterTest, ExactModificationTimesAreStoredAndReadBackByThePeers) {
               "        raw.seek(i.header_offset + 26)\n"
               "        n, m = struct.unpack('<HH', raw.read(4))\n"
               "        local = raw.read(n + m)[n:]\n"
-              "        for where, extra in (('central', i.extra), ('local', local)):\n"
-              "            f = fields(extra)\n"
-              "            ut, ntfs = f[0x5455], f[0x000a]\n"
-              "            assert len(ut) == 1 and len(ntfs) == 1, (where, f)\n"
-              "            flags, secs = struct.unpack('<Bi', ut[0])\n"
-              "            mtime = struct.unpack('<Q', ntfs[0][8:16])[0]\n"
-              "            ns = (mtime - 116444736000000000) * 100\n"
-              "            assert flags == 1 and secs == ns // 10**9, (where, secs, ns)\n"
-              "            print(where, i.filename, secs, ns % 10**9)\n");
+              "        central, local = fields(i.extra), fields(local)\n"
+              "        assert 0x000a not in local and local[0x5455] == central[0x5455], local\n"
+              "        ut, ntfs = central[0x5455], central[0x000a]\n"
+              "        assert len(ut) == 1 and len(ntfs) == 1, central\n"
+              "        flags, secs = struct.unpack('<Bi', ut[0])\n"
+              "        mtime = struct.unpack('<Q', ntfs[0][8:16])[0]\n"
+              "        ns = (mtime - 116444736000000000) * 100\n"
+              "        assert flags == 1 and secs == ns // 10**9, (secs, ns)\n"
+              "        print(i.filename, secs, ns % 10**9)\n");
     auto fields = RunShell(SystemPython() + " " + ShellQuote(tmp / "fields.py") + " " +
                            ShellQuote(archive) + " | grep exact.txt");
-    EXPECT_EQ(fields.output,
-              "central exact.txt 1700000001 123456700\n"
-              "local exact.txt 1700000001 123456700\n");
+    EXPECT_EQ(fields.output, "exact.txt 1700000001 123456700\n");
 
     // What each tool restores: whole seconds from the extended timestamp (unzip, bsdtar), 100 ns
     // from the NTFS field (7-Zip, and tarvelo below).

@@ -2,9 +2,9 @@
 // libdeflate clears about 200 KiB of match-finder tables on every call, which costs more than
 // compressing such an input; an archive of many small files spends most of its deflate time
 // there. This encoder keeps its tables the size of the input, finds matches with lazy
-// evaluation over full hash chains and writes one block with the fixed Huffman codes, or a
-// stored block where that is shorter. For inputs this short a block of its own codes rarely
-// pays for its code table.
+// evaluation over full hash chains and writes the shortest of three blocks: the fixed Huffman
+// codes, codes of its own (planned from the tokens' frequencies, once more without the short
+// matches those codes make dear), or the input stored.
 #pragma once
 
 #include <cstddef>

@@ -133,7 +133,7 @@ void TZipHeaderInfo::SetExactTime(int64_t seconds, int32_t nanoseconds) {
     WritesTimeFields = true;
 }
 
-std::string EncodeTimeFields(const TZipHeaderInfo& r) {
+std::string EncodeTimeFields(const TZipHeaderInfo& r, THeaderKind kind) {
     std::string out;
     if (!r.WritesTimeFields || r.ExactTimeStep == 0)
         return out;
@@ -145,6 +145,8 @@ std::string EncodeTimeFields(const TZipHeaderInfo& r) {
         w.U8(1);  // the modification time follows
         w.U32(static_cast<uint32_t>(static_cast<int32_t>(seconds)));
     }
+    if (kind == THeaderKind::Local)
+        return out;
     const auto fileTime =
         static_cast<uint64_t>(FloorDiv(r.ExactTime, kNtfsStep) + kFileTimeAtUnixEpoch);
     w.U16(kNtfsExtraId);
@@ -194,7 +196,7 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
     uint16_t flags = r.Flags;
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.LocalZip64();
-    const std::string times = EncodeTimeFields(r);
+    const std::string times = EncodeTimeFields(r, THeaderKind::Local);
     bool bothSizes = Overflows32(r.UncompressedSize()) || r.ReserveZip64Sizes;
     bool compressedOnly = !bothSizes && Overflows32(r.CompressedSize());
 
@@ -237,7 +239,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.CentralZip64();
     const std::string_view carried = r.CarriedCentralExtra();
-    const std::string times = EncodeTimeFields(r);
+    const std::string times = EncodeTimeFields(r, THeaderKind::Central);
     std::string comment = r.FileComment().substr(0, 0xFFFF);
 
     std::string out;

@@ -206,9 +206,13 @@ std::string StripZip64Fields(const std::string& extra);
 std::string StripTimeFields(const std::string& extra);
 
 // The time fields of an entry that WritesTimeFields: the extended timestamp (modification time
-// only, when it fits its 32 bits) and the NTFS field (all three of its times the modification
-// time, as that is all a backup knows). The same bytes serve both headers.
-std::string EncodeTimeFields(const TZipHeaderInfo& record);
+// only, when it fits its 32 bits) and, for the central directory, the NTFS field (all three of
+// its times the modification time, as that is all a backup knows). The local header gets the
+// extended timestamp alone: readers that take the exact time (7-Zip, this reader, updates) take
+// it from the central directory, and 36 bytes more in every local header cost an archive of
+// many small files several percent of its size.
+enum class THeaderKind { Local, Central };
+std::string EncodeTimeFields(const TZipHeaderInfo& record, THeaderKind kind);
 
 // Reads one extra field into the entry's exact time when it is a time field (the NTFS one wins
 // over the extended timestamp); `data` is the field's data after its ID and size.
