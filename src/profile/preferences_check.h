@@ -30,9 +30,9 @@ struct PreferencesChoices {
     int32_t DefaultDestinationFolder = 0;
 };
 
-// OK after the checks passed: copies the edited values into the settings and writes their keys
-// into the store. The two default boxes change the settings only for a valid index (0-1, 0-2);
-// their keys are written with the index as it is.
+// OK after the checks passed: copies the edited values into the settings and writes the keys
+// whose values changed into the store. The two default boxes change the settings only for a
+// valid index (0-1, 0-2); their keys are written with the index as it is.
 void ApplyPreferences(SettingsFile& settings, const Settings& edited,
                       const PreferencesChoices& choices);
 
