@@ -33,10 +33,10 @@ PreferencesProblem CheckPreferences(Settings& edited,
                 "tsWinRAR", "edWinRARParameters"};
     }
     if (missingSound(edited.SuccessSound)) {
-        return {"Sound file not found.", "tsSound", "edSuccessSound"};
+        return {kSoundNotFoundMessage, "tsSound", "edSuccessSound"};
     }
     if (missingSound(edited.FailSound)) {
-        return {"Sound file not found.", "tsSound", "edFailSound"};
+        return {kSoundNotFoundMessage, "tsSound", "edFailSound"};
     }
     if (util::HasInvalidFileNameChars(edited.DateFormat)) {
         return {"\\/:*?\"<>| not allowed in date format.", "tsSettings", "cbDateFormat"};

@@ -18,6 +18,9 @@ struct PreferencesProblem {
     bool Failed() const { return !Message.empty(); }
 };
 
+// The warning of a sound field naming no existing file (OK's check and the preview button).
+inline constexpr const char* kSoundNotFoundMessage = "Sound file not found.";
+
 // Checks the values edited in the dialog, in the dialog's order. An empty replacement text is
 // set to "_" silently; one holding a character not allowed in file names is set to "_" and
 // reported. `fileExists` tells whether a sound file exists.
