@@ -82,9 +82,9 @@ ArchiverPage::ArchiverPage(ExternalArchiver archiver, const PreferencesServices&
     form->addRow(QStringLiteral("P&arameters:"), parameters_);
 
     auto* note = new QLabel(
-        QStringLiteral("The archive's extension is its type in lower case. Tarvelo hands the "
-                       "archiver the files to archive and the paths to store; the parameters "
-                       "choose how it compresses."),
+        QStringLiteral("The archive's extension is its type in lower case. Tarvelo adds what "
+                       "names the archive and the files to put in it; the parameters choose the "
+                       "rest, such as the compression."),
         this);
     note->setWordWrap(true);
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "profile/preferences_choices.h"
 
@@ -37,6 +38,8 @@ NamesPage::NamesPage(QWidget* parent)
     replacement_->setObjectName(QStringLiteral("edReplaceInvalidChar"));
     replacement_->setMaxLength(static_cast<int>(kReplacementMaxLength));
     replacement_->setMaximumWidth(80);
+    replacement_->setToolTip(
+        QStringLiteral("Stands for each character not allowed in file names: \\/:*?\"<>|"));
     underscores_->setObjectName(QStringLiteral("chkUnderscores"));
     lowercase_->setObjectName(QStringLiteral("chkLowercaseArchive"));
     archiveName_->setObjectName(QStringLiteral("cbDefaultArchiveName"));
@@ -51,14 +54,29 @@ NamesPage::NamesPage(QWidget* parent)
     auto* namesForm = new QFormLayout(names);
     namesForm->addRow(QStringLiteral("&Date format:"), dateFormat_);
     namesForm->addRow(QString(), sampleDate_);
-    namesForm->addRow(QStringLiteral("&Replace characters not allowed in file names with:"),
-                      replacement_);
+    namesForm->addRow(QStringLiteral("&Replacement text:"), replacement_);
     namesForm->addRow(underscores_);
     namesForm->addRow(lowercase_);
     auto* entries = new QGroupBox(QStringLiteral("New folder entries"), this);
     auto* entriesForm = new QFormLayout(entries);
     entriesForm->addRow(QStringLiteral("&Archive name from:"), archiveName_);
     entriesForm->addRow(QStringLiteral("Des&tination:"), destination_);
+    // The fields of both groups in one column.
+    int labelWidth = 0;
+    for (QFormLayout* form : {namesForm, entriesForm}) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole)) {
+                labelWidth = std::max(labelWidth, label->sizeHint().width());
+            }
+        }
+    }
+    for (QFormLayout* form : {namesForm, entriesForm}) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole)) {
+                label->widget()->setMinimumWidth(labelWidth);
+            }
+        }
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(names);
     layout->addWidget(entries);

@@ -31,10 +31,14 @@ SoundPage::SoundPage(const PreferencesServices& services, QWidget* parent)
         auto* play = new QPushButton(QStringLiteral("Play"), this);
         play->setObjectName(QString::fromLatin1(button));
         connect(play, &QPushButton::clicked, this, [this, field] { Preview(field); });
-        auto* layout = new QHBoxLayout();
+        // A widget, not a layout, so that the row's label can take it as its buddy.
+        auto* rowWidget = new QWidget(this);
+        auto* layout = new QHBoxLayout(rowWidget);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(field, 1);
         layout->addWidget(play);
-        return layout;
+        rowWidget->setFocusProxy(field);
+        return rowWidget;
     };
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("&Success:"), row(success_, "btnPreviewSuccess"));
