@@ -365,10 +365,13 @@ class PreferencesTest : public QObject {
         QString shownPath;
         test::OnNextDialog<PreferencesDialog>([&](PreferencesDialog* dialog) {
             shownPath = Shown(dialog->findChild<QWidget*>(QStringLiteral("edWinRARPath")));
+            dialog->findChild<QPushButton*>(QStringLiteral("actWinRARInformation"))->click();
             dialog->reject();
         });
         preferences->trigger();
         QCOMPARE(shownPath, box_->Path(QStringLiteral("no/rar")));
+        QVERIFY(box_->recorded->openedUrls.value(0).endsWith(
+            QStringLiteral("/docs/winrar parameters.txt")));
 
         QVERIFY(window.LoadProfile(profile));
         QString warning;
