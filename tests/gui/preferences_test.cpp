@@ -207,9 +207,11 @@ class PreferencesTest : public QObject {
 
     // Each refusal with every later one present too, so the first failing check is the one
     // shown: its page in front, the balloon at its field, and nothing stored. Then an empty
-    // replacement text is accepted as "_".
+    // replacement text is accepted as "_", a stored archive type the box does not offer is
+    // replaced by its first item, and a default destination out of range reads as "ask".
     void okRefusesInOrderWithTheBalloonAtTheField() {
-        SettingsFile settings = Load({});
+        SettingsFile settings = Load(
+            {QStringLiteral("WinRARFormat=\"CAB\""), QStringLiteral("DefaultDestinationFolder=7")});
         const QByteArray storeBefore = StoreText(settings);
         struct Refusal {
             const char* field;
@@ -246,7 +248,7 @@ class PreferencesTest : public QObject {
             QCOMPARE(balloon->Text(), Wrapped(expected.message));
             QCOMPARE(balloon->Field()->objectName(), QLatin1String(expected.field));
             QCOMPARE(dialog.Pages()->currentWidget()->objectName(), QLatin1String(expected.page));
-            QVERIFY(balloon->Field()->hasFocus() || !dialog.isActiveWindow());
+            QCOMPARE(dialog.focusWidget(), balloon->Field());
             QCOMPARE(StoreText(settings), storeBefore);
             QCOMPARE(settings.Values.WinRARParameters, std::string("-r -dh -m5 -s"));
             if (expected.field == std::string("edReplaceInvalidChar")) {
@@ -256,9 +258,15 @@ class PreferencesTest : public QObject {
         PreferencesDialog dialog(settings, Services(), nullptr);
         dialog.show();
         Enter(dialog.findChild<QWidget*>(QStringLiteral("edReplaceInvalidChar")), QString());
+        QCOMPARE(Shown(dialog.findChild<QWidget*>(QStringLiteral("cbWinRARFormat"))),
+                 QStringLiteral("RAR"));
+        QCOMPARE(Shown(dialog.findChild<QWidget*>(QStringLiteral("cbDefaultDestination"))),
+                 QStringLiteral("0"));
         dialog.OkButton()->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(settings.Values.ReplaceInvalidCharacterWith, std::string("_"));
+        QCOMPARE(settings.Values.WinRARFormat, std::string("RAR"));
+        QCOMPARE(settings.Values.DefaultDestinationFolder, 0);
     }
 
     // Cancel after edits, and OK without edits, leave the settings file byte for byte as it
