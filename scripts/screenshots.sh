@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
-# the empty window, the folder page with the example profile, the folder options dialog, and the
-# progress page during and after a run. Output: docs/screenshots/ (or $SHOT_DIR).
+# the empty window, the folder page with the example profile, the folder options dialog, each
+# page of the Preferences dialog, and the progress page during and after a run. Output:
+# docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
 #
 # The window runs in a throwaway root (a private mount namespace, as root) whose only home is
@@ -51,6 +52,9 @@ profile=${profile//@EXAMPLE_OUT@/"$HOME_IN/Backups"}
 printf '%s\n' "$profile" > "$WORK/Documents/example.kvf"
 printf '[Application]\r\nLogFolder="%s/"\r\nSaveLogs=True\r\nFirstTimeHelp=True\r\nDisplayHelp=True\r\nDefaultStartupFolder="%s"\r\n' \
   "$HOME_IN/.local/share/tarvelo/logs" "$DOCS_IN" > "$WORK/settings.kvs"
+# A mail server for the Preferences' E-mail page.
+printf 'SMTPServer="mail.example.org"\r\nSMTPPort=587\r\nSMTPAuthenticate=True\r\nSMTPUser="backup"\r\nSMTPEMail="backup@example.org"\r\n' \
+  >> "$WORK/settings.kvs"
 
 # A profile that runs long enough to be seen at work: incompressible files.
 mkdir -p "$WORK/Videos/holiday"
@@ -152,6 +156,25 @@ sleep 1
 shoot "$DIALOG" folder-options.png
 xdotool windowactivate --sync "$DIALOG" 2>/dev/null || true
 xdotool key Escape  # to the dialog, which has the focus
+sleep 0.5
+close_window
+
+# File > Preferences, one picture per page: a click on each tab (at its place in the tab bar,
+# as laid out with the default style and font) turns to its page.
+start_window
+xdotool key --window "$WIN" alt+f
+sleep 0.5
+xdotool key p
+PREFS=$(xdotool search --sync --onlyvisible --name "^Preferences$" | head -1)
+xdotool windowactivate --sync "$PREFS" 2>/dev/null || true
+sleep 1
+for tab in winrar:44 7zip:108 winzip:168 email:232 sounds:297 logs:357 names:416 general:485; do
+  xdotool mousemove --window "$PREFS" "${tab#*:}" 20 click 1
+  sleep 0.7
+  shoot "$PREFS" "preferences-${tab%%:*}.png"
+done
+xdotool windowactivate --sync "$PREFS" 2>/dev/null || true
+xdotool key Escape
 sleep 0.5
 close_window
 

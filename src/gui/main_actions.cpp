@@ -60,6 +60,10 @@ MainActions::MainActions(QMainWindow* window)
     actSaveProfileDefaults =
         Make("actSaveProfileDefaults", QStringLiteral("Save options as profile &defaults"),
              QStringLiteral("New profiles start with the options shown now"));
+    actPreferences =
+        Make("actPreferences", QStringLiteral("&Preferences..."),
+             QStringLiteral("Archivers, mail server, sounds, logs, archive names and start-up"));
+    SetIcon(actPreferences, "preferences-other", QStyle::SP_FileDialogDetailedView);
     actStart =
         Make("actStart", QStringLiteral("&Start"), QStringLiteral("Begin archiving process"));
     actStart->setShortcut(QKeySequence(Qt::Key_F9));
@@ -177,6 +181,8 @@ void MainActions::BuildMenus(QMainWindow* window) {
     file->addAction(actLoadProfileDefaults);
     file->addAction(actSaveProfileDefaults);
     file->addSeparator();
+    file->addAction(actPreferences);
+    file->addSeparator();
     file->addAction(actStart);
     file->addSeparator();
     file->addAction(actExit);
@@ -254,6 +260,7 @@ QList<QAction*> MainActions::DisabledDuringRun() const {
             actClearMRU,
             actLoadProfileDefaults,
             actSaveProfileDefaults,
+            actPreferences,
             actExit,
             actAddSelectedFolder,
             actAddSubFolders,

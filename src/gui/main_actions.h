@@ -32,6 +32,7 @@ class MainActions : public QObject {
     QAction* actClearMRU;
     QAction* actLoadProfileDefaults;
     QAction* actSaveProfileDefaults;
+    QAction* actPreferences;
     QAction* actStart;
     QAction* actExit;
     QMenu* mnuRecent = nullptr;

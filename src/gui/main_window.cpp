@@ -2,6 +2,7 @@
 #include "gui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include "gui/icons.h"
 #include "gui/main_actions.h"
 #include "gui/options_page.h"
+#include "gui/preferences/preferences_dialog.h"
 #include "gui/progress_page.h"
 #include "gui/quick_tour.h"
 #include "gui/run_controller.h"
@@ -155,6 +157,7 @@ void MainWindow::ConnectActions() {
     connect(a.actClearMRU, &QAction::triggered, this, &MainWindow::ClearRecentList);
     connect(a.actLoadProfileDefaults, &QAction::triggered, this, &MainWindow::LoadDefaults);
     connect(a.actSaveProfileDefaults, &QAction::triggered, this, &MainWindow::SaveDefaults);
+    connect(a.actPreferences, &QAction::triggered, this, &MainWindow::OpenPreferences);
     connect(a.actStart, &QAction::triggered, this, &MainWindow::StartOrStop);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
 
@@ -230,6 +233,23 @@ void MainWindow::ShowOptionsPage() {
     pages_->setCurrentWidget(optionsPage_);
     optionsPage_->FocusTree();
     optionsPage_->SelectCategory(optionsPage_->CurrentCategory());
+}
+
+void MainWindow::OpenPreferences() {
+    const WindowServices& desktop = options_.services;
+    PreferencesServices services;
+    services.chooseFile = [desktop](const QString& title, const QString& start,
+                                    const QString& filter) {
+        return desktop.chooseExistingFile(QApplication::activeModalWidget(), title, start, filter);
+    };
+    services.chooseFolder = [desktop](const QString& title, const QString& start) {
+        return desktop.chooseFolder(QApplication::activeModalWidget(), title, start);
+    };
+    services.playSound = desktop.playSound;
+    services.openUrl = desktop.openUrl;
+    services.openDocument = [this](const QString& name) { OpenDocument(name, false); };
+    PreferencesDialog dialog(settings_, std::move(services), this);
+    dialog.exec();
 }
 
 void MainWindow::UpdateCaption() {

@@ -91,6 +91,8 @@ class MainWindow : public QMainWindow {
     // --- pages ---
     void ShowFolderPage();
     void ShowOptionsPage();
+    // actPreferencesExecute: the Preferences dialog, modal; its OK changes the settings.
+    void OpenPreferences();
 
     // --- folder list ---
     void AddSelectedFolder();

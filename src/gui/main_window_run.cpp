@@ -23,6 +23,7 @@
 #include "gui/tray_icon.h"
 #include "gui/wait_window.h"
 #include "platform/process_start.h"
+#include "run/start_result.h"
 
 namespace tarvelo::gui {
 
@@ -164,6 +165,12 @@ void MainWindow::OnRunFinished() {
         Q_EMIT runFinished();
         if (commandLineRun) {
             EndCommandLineRun(kExitNotStarted);
+            return;
+        }
+        // An archiver that is not set up (or not where the settings say) is set in Preferences.
+        if (run::FollowUpFor(run_->Result(), profile_.Options.ArchiveFormat) ==
+            run::StartFollowUp::Preferences) {
+            OpenPreferences();
         }
         return;
     }

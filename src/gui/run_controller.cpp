@@ -37,6 +37,7 @@ bool RunController::Start(const Profile& profile, const Settings& settings, RunM
     settings_ = settings;
     runMode_ = runMode;
     started_ = false;
+    result_ = run::StartResult::Ran;
     state_ = {};
     logFilePath_.clear();
     const ProfileOptions& o = runProfile_.Options;
@@ -64,13 +65,14 @@ void RunController::Work() {
         std::lock_guard<std::mutex> lock(driverMutex_);
         driver_ = &driver;
     }
-    const bool started = driver.Start() == run::StartResult::Ran;
+    const run::StartResult result = driver.Start();
     {
         std::lock_guard<std::mutex> lock(driverMutex_);
         driver_ = nullptr;
     }
     // Read by the window's thread only after the queued call below.
-    started_ = started;
+    result_ = result;
+    started_ = result == run::StartResult::Ran;
     state_ = driver.State();
     logFilePath_ = driver.LogFilePath();
     QMetaObject::invokeMethod(

@@ -12,6 +12,7 @@
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/run_state.h"
+#include "run/start_result.h"
 
 class QWidget;
 
@@ -48,6 +49,8 @@ class RunController : public QObject {
     // counters and the log file written. What the run changed in the profile came through the
     // host's profile events.
     bool Started() const { return started_; }
+    // Which check stopped a run that did not start (Ran when it started).
+    run::StartResult Result() const { return result_; }
     const run::RunState& State() const { return state_; }
     const std::string& LogFilePath() const { return logFilePath_; }
 
@@ -70,6 +73,7 @@ class RunController : public QObject {
     Settings settings_;
     RunMode runMode_ = RunMode::Interactive;
     bool started_ = false;
+    run::StartResult result_ = run::StartResult::Ran;
     run::RunState state_;
     std::string logFilePath_;
 };

@@ -48,6 +48,10 @@ WindowServices WindowServices::Desktop() {
         // The name as typed: the window adds the profile suffix and asks before replacing.
         return QFileDialog::getSaveFileName(parent, title, QString(), filter);
     };
+    s.chooseExistingFile = [](QWidget* parent, const QString& title, const QString& start,
+                              const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
+    };
     s.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     s.playSound = PlayDetached;
     return s;

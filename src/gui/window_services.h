@@ -23,6 +23,10 @@ struct WindowServices {
         chooseOpenFile;
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)>
         chooseSaveFile;
+    // An existing file, the dialog starting at `start`; empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& title, const QString& start,
+                          const QString& filter)>
+        chooseExistingFile;
     // Hands a document or page to the desktop.
     std::function<bool(const QUrl& url)> openUrl;
     // Plays a wave file without waiting for it.

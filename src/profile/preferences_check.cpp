@@ -33,10 +33,10 @@ PreferencesProblem CheckPreferences(Settings& edited,
                 "tsWinRAR", "edWinRARParameters"};
     }
     if (missingSound(edited.SuccessSound)) {
-        return {"Sound file not found.", "tsSound", "edSuccessSound"};
+        return {kSoundNotFoundMessage, "tsSound", "edSuccessSound"};
     }
     if (missingSound(edited.FailSound)) {
-        return {"Sound file not found.", "tsSound", "edFailSound"};
+        return {kSoundNotFoundMessage, "tsSound", "edFailSound"};
     }
     if (util::HasInvalidFileNameChars(edited.DateFormat)) {
         return {"\\/:*?\"<>| not allowed in date format.", "tsSettings", "cbDateFormat"};
@@ -55,6 +55,7 @@ PreferencesProblem CheckPreferences(Settings& edited,
 void ApplyPreferences(SettingsFile& settings, const Settings& edited,
                       const PreferencesChoices& choices) {
     Settings& v = settings.Values;
+    const Settings before = v;
     v.WinRARPath = edited.WinRARPath;
     v.WinRARFormat = edited.WinRARFormat;
     v.WinRARParameters = edited.WinRARParameters;
@@ -70,6 +71,8 @@ void ApplyPreferences(SettingsFile& settings, const Settings& edited,
     v.SMTPUser = edited.SMTPUser;
     v.SMTPPassword = edited.SMTPPassword;
     v.SMTPEMail = edited.SMTPEMail;
+    v.SMTPUseTLS = edited.SMTPUseTLS;
+    v.FTPUseTLS = edited.FTPUseTLS;
     v.SuccessSound = edited.SuccessSound;
     v.FailSound = edited.FailSound;
     v.SaveLogs = edited.SaveLogs;
@@ -81,6 +84,10 @@ void ApplyPreferences(SettingsFile& settings, const Settings& edited,
     v.DefaultStartupFolder = edited.DefaultStartupFolder;
     v.DisableProfileChangedWarning = edited.DisableProfileChangedWarning;
     v.NeverCheckForUpdates = edited.NeverCheckForUpdates;
+    // A password typed in replaces one the file held in clear, which was never used.
+    if (v.SMTPPassword != before.SMTPPassword) {
+        v.SMTPPasswordNotStored = false;
+    }
     int32_t archiveName = v.DefaultArchiveName;
     int32_t destination = v.DefaultDestinationFolder;
     if (choices.DefaultArchiveName >= 0 && choices.DefaultArchiveName <= 1) {
@@ -92,7 +99,8 @@ void ApplyPreferences(SettingsFile& settings, const Settings& edited,
     // The keys get the indexes as chosen; memory keeps only valid choices.
     v.DefaultArchiveName = choices.DefaultArchiveName;
     v.DefaultDestinationFolder = choices.DefaultDestinationFolder;
-    settings.WritePreferences();
+    // Only what changed is written, so an OK without edits leaves the file as it was.
+    settings.WriteChangedPreferences(before);
     v.DefaultArchiveName = archiveName;
     v.DefaultDestinationFolder = destination;
 }

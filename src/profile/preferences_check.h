@@ -18,6 +18,9 @@ struct PreferencesProblem {
     bool Failed() const { return !Message.empty(); }
 };
 
+// The warning of a sound field naming no existing file (OK's check and the preview button).
+inline constexpr const char* kSoundNotFoundMessage = "Sound file not found.";
+
 // Checks the values edited in the dialog, in the dialog's order. An empty replacement text is
 // set to "_" silently; one holding a character not allowed in file names is set to "_" and
 // reported. `fileExists` tells whether a sound file exists.
@@ -30,9 +33,9 @@ struct PreferencesChoices {
     int32_t DefaultDestinationFolder = 0;
 };
 
-// OK after the checks passed: copies the edited values into the settings and writes their keys
-// into the store. The two default boxes change the settings only for a valid index (0-1, 0-2);
-// their keys are written with the index as it is.
+// OK after the checks passed: copies the edited values into the settings and writes the keys
+// whose values changed into the store. The two default boxes change the settings only for a
+// valid index (0-1, 0-2); their keys are written with the index as it is.
 void ApplyPreferences(SettingsFile& settings, const Settings& edited,
                       const PreferencesChoices& choices);
 

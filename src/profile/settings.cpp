@@ -177,6 +177,11 @@ void SettingsFile::WritePreferences() {
     WriteKeys<Settings>(store_, kSettingsKeys, Values, kPreferencesKey);
 }
 
+void SettingsFile::WriteChangedPreferences(const Settings& before) {
+    store_.SetSection(kApplicationSection);
+    WriteChangedKeys<Settings>(store_, kSettingsKeys, Values, before, kPreferencesKey);
+}
+
 void SettingsFile::WriteFirstStart() {
     store_.SetSection(kApplicationSection);
     WriteKeys<Settings>(store_, kSettingsKeys, Values, kFirstStartKey);

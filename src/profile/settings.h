@@ -129,6 +129,9 @@ class SettingsFile {
 
     // Writes the keys the Preferences dialog changes on OK (into the store, not yet to disk).
     void WritePreferences();
+    // The same for the keys whose values differ from `before` only; the others keep their text
+    // (an obscured password its stored form, which differs at every obscuring).
+    void WriteChangedPreferences(const Settings& before);
     // Writes FirstTimeHelp and DisplayHelp (into the store, not yet to disk).
     void WriteFirstStart();
 

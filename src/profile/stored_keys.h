@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -159,6 +160,20 @@ void WriteKey(KeyValueStore& s, const StoredKey<T>& row, const std::string& key,
     }
 }
 
+template <class T>
+bool SameValue(const StoredKey<T>& row, const T& a, const T& b) {
+    return std::visit(
+        [&](const auto& k) {
+            using Kind = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<Kind, JoinedTextKey<T>>) {
+                return a.*k.first == b.*k.first && a.*k.second == b.*k.second;
+            } else {
+                return a.*k.member == b.*k.member;
+            }
+        },
+        row.kind);
+}
+
 }  // namespace stored_keys_detail
 
 // Reads every key of `table` (in table order, so the first failure recorded is the first key
@@ -178,6 +193,18 @@ void WriteKeys(KeyValueStore& store, std::span<const StoredKey<T>> table, const 
     for (const StoredKey<T>& row : table) {
         if (group == kEveryKeyGroup || row.group == group) {
             stored_keys_detail::WriteKey(store, row, row.name + suffix, object);
+        }
+    }
+}
+
+// Writes the keys of `table` in `group` whose value in `object` differs from the one in
+// `before`: a key left as it was keeps its text in the file, whatever its spelling there.
+template <class T>
+void WriteChangedKeys(KeyValueStore& store, std::span<const StoredKey<T>> table, const T& object,
+                      const T& before, int group) {
+    for (const StoredKey<T>& row : table) {
+        if (row.group == group && !stored_keys_detail::SameValue(row, object, before)) {
+            stored_keys_detail::WriteKey(store, row, row.name, object);
         }
     }
 }

@@ -103,6 +103,8 @@ WindowOptions Sandbox::Options(const QStringList& arguments) {
     options.services.chooseSaveFile = [this](QWidget*, const QString&, const QString&) {
         return saveAnswer;
     };
+    options.services.chooseExistingFile = [this](QWidget*, const QString&, const QString&,
+                                                 const QString&) { return fileAnswer; };
     options.services.openUrl = [this, recorded](const QUrl& url) {
         recorded->openedUrls << url.toLocalFile();
         return viewerOpens;

@@ -53,6 +53,7 @@ class Sandbox {
     QString saveAnswer;
     QString openAnswer;
     QString folderAnswer;
+    QString fileAnswer;
     // Whether the desktop has a viewer for the documents the window opens.
     bool viewerOpens = true;
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();

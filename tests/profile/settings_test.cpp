@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "profile/preferences_check.h"
+#include "profile/preferences_choices.h"
 #include "profile/stored_password.h"
 #include "support/test_support.h"
 
@@ -280,6 +281,78 @@ TEST_F(SettingsTest, ApplyPreferencesWritesKeysAndKeepsValidChoices) {
     EXPECT_EQ(store.ReadText("DateFormat", ""), "dd mmm yyyy");
     EXPECT_NE(store.ReadText("SMTPPassword", ""), "pw");
     EXPECT_EQ(RevealStoredPassword(store.ReadText("SMTPPassword", "")), "pw");
+}
+
+// An OK without edits leaves the file as it was, byte for byte: keys the file lacks are not
+// added and the obscured password keeps its stored form (obscuring it again would give another
+// text). An edit writes its own key alone.
+TEST_F(SettingsTest, ApplyPreferencesWritesOnlyWhatChanged) {
+    const std::string path = tmp / "settings.kvs";
+    WriteFile(path, "[Application]\r\nSMTPServer=\"mail.example.org\"\r\nSMTPPassword=\"" +
+                        ObscureStoredPassword("secret") + "\"\r\nDateFormat=\"dd mmm yyyy\"\r\n");
+    {
+        SettingsFile first;  // the file as the program writes it
+        ASSERT_TRUE(first.Load(path)) << first.Error();
+        ASSERT_TRUE(first.Store().Save(path));
+    }
+    const std::string text = ReadFile(path);
+    SettingsFile file;
+    ASSERT_TRUE(file.Load(path)) << file.Error();
+    const Settings loaded = file.Values;
+    ApplyPreferences(file, loaded, {loaded.DefaultArchiveName, loaded.DefaultDestinationFolder});
+    ASSERT_TRUE(file.Store().Save(path)) << file.Store().Error();
+    EXPECT_EQ(ReadFile(path), text);
+
+    Settings edited = loaded;
+    edited.SMTPPort = 2525;
+    edited.SMTPPassword = "another";
+    ApplyPreferences(file, edited, {0, 0});
+    ASSERT_TRUE(file.Store().Save(path));
+    const std::string saved = ReadFile(path);
+    EXPECT_THAT(saved, HasSubstr("SMTPPort=2525\r\n"));
+    EXPECT_THAT(saved, ::testing::Not(HasSubstr("another")));
+    EXPECT_THAT(saved, ::testing::Not(HasSubstr("WinRARPath")));
+    SettingsFile reread;
+    ASSERT_TRUE(reread.Load(path));
+    EXPECT_EQ(reread.Values.SMTPPassword, "another");
+    EXPECT_EQ(reread.Values.SMTPPort, 2525);
+    EXPECT_EQ(reread.Values.DateFormat, "dd mmm yyyy");
+}
+
+// A password the file held in clear is never used; typing one in stores it obscured.
+TEST_F(SettingsTest, PasswordTypedInReplacesOneHeldInClear) {
+    const std::string path = tmp / "settings.kvs";
+    WriteFile(path, "[Application]\r\nSMTPPassword=\"in clear\"\r\n");
+    SettingsFile file;
+    ASSERT_TRUE(file.Load(path));
+    ASSERT_TRUE(file.Values.SMTPPasswordNotStored);
+    Settings edited = file.Values;
+    edited.SMTPPassword = "typed";
+    ApplyPreferences(file, edited, {0, 0});
+    EXPECT_FALSE(file.Values.SMTPPasswordNotStored);
+    ASSERT_TRUE(file.Store().Save(path));
+    EXPECT_THAT(ReadFile(path), ::testing::Not(HasSubstr("clear")));
+    SettingsFile reread;
+    ASSERT_TRUE(reread.Load(path));
+    EXPECT_EQ(reread.Values.SMTPPassword, "typed");
+}
+
+// What the boxes offer passes the checks: every date format, and each archiver's own type.
+TEST(PreferencesChoicesTest, OfferedDateFormatsAreAcceptedAndFormatted) {
+    for (const char* format : kDateFormats) {
+        Settings edited;
+        edited.DateFormat = format;
+        EXPECT_FALSE(CheckPreferences(edited, nullptr).Failed()) << format;
+        EXPECT_EQ(DateFormatExample(format).substr(0, 9), "Example: ") << format;
+    }
+    EXPECT_EQ(std::string(kDateFormats.front()), Settings().DateFormat);
+    const Settings defaults;
+    EXPECT_EQ(FormatBoxItem({kWinRARFormats.begin(), kWinRARFormats.end()}, "RAR"), "RAR");
+    EXPECT_EQ(FormatBoxItem({kSevenZipFormats.begin(), kSevenZipFormats.end()}, "7Z"), "7Z");
+    EXPECT_EQ(FormatBoxItem({kWinZipFormats.begin(), kWinZipFormats.end()}, "ZIP"), "ZIP");
+    EXPECT_EQ(defaults.WinRARFormat, kWinRARFormats.front());
+    EXPECT_EQ(defaults.SevenZipFormat, kSevenZipFormats.front());
+    EXPECT_EQ(defaults.WinZipFormat, kWinZipFormats.front());
 }
 
 TEST(UpdateCheckTest, DueOnTheFifteenthDay) {

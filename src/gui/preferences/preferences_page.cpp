@@ -1,0 +1,2 @@
+// PreferencesPage: the interface of the Preferences pages (its signal is made by moc).
+#include "gui/preferences/preferences_page.h"
