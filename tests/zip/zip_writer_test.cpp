@@ -99,6 +99,9 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
     WriteFile(src() + "/empty.txt", "");
     WriteFile(src() + "/photo.jpg", RandomBytes(1000, 2));
     WriteFile(src() + "/a.txt", std::string(1000, 'a'));
+    // Bytes deflate cannot shrink are stored at every level, as they are.
+    WriteFile(src() + "/noise.dat", RandomBytes(256, 4));
+    WriteFile(src() + "/noise2.dat", RandomBytes(3000, 5));
     struct Case {
         int level;
         uint16_t txtFlags;
@@ -117,8 +120,8 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
         TZipReader r;
         r.SetZipName(archive);
         r.LoadDirectory();
-        ASSERT_EQ(r.EntryCount(), 3);
-        for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(r.EntryCount(), 5);
+        for (int i = 0; i < 5; ++i) {
             const TZipHeaderInfo& e = r.Entry(i);
             EXPECT_EQ(e.VersionNeeded, 20);
             EXPECT_TRUE(e.CarriedCentralExtra().empty());
@@ -131,6 +134,9 @@ TEST_F(ZipWriterTest, FlagsMethodsAndSizesOfSpecialEntries) {
                 EXPECT_EQ(e.CompressedSize(), c.level == 0 ? 0u : 2u);
                 EXPECT_EQ(e.CRC32, 0u);
                 EXPECT_EQ(e.Flags, c.txtFlags);
+            } else if (e.FileName().rfind("noise", 0) == 0) {
+                EXPECT_EQ(e.CompressionMethod, 0) << e.FileName();
+                EXPECT_EQ(e.CompressedSize(), e.UncompressedSize()) << e.FileName();
             } else {
                 EXPECT_EQ(e.Flags, c.txtFlags);
             }

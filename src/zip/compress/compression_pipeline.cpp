@@ -297,6 +297,11 @@ void TCompressionPipeline::RunEntry(TEntryJob& job, bool closeTogether) {
         std::swap(job.data, job.input);
     } else {
         ThreadDeflater().CompressWhole(in.data(), have, job.level, job.data);
+        // Deflating saved nothing: the entry holds the bytes as they are.
+        if (have > 0 && job.data.size() >= have) {
+            std::swap(job.data, job.input);
+            job.store = true;
+        }
     }
 }
 

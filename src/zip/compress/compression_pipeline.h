@@ -33,7 +33,7 @@ struct TSourceToOpen {
 struct TEntryJob {
     std::unique_ptr<TLFNFileStream> source;  // back with the writer once the job is done
     TSourceToOpen toOpen;                    // empty path: `source` came open
-    bool store = false;
+    bool store = false;                      // set by the worker, too, when deflating saved nothing
     int level = 6;
     uint64_t sizeAtOpen = 0;
     size_t limit = 0;  // most bytes held in memory
