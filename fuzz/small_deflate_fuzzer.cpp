@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Guard bytes after the promised room show a write past it.
     uint8_t stream[kSmallDeflateBound + 16];
     std::memset(stream, 0xA5, sizeof stream);
-    const size_t length = DeflateSmall(data, size, stream);
+    // The first byte also picks the mode: with codes of its own weighed, or the fast one.
+    const bool ownCodes = (data[0] & 1) == 0;
+    const size_t length = DeflateSmall(data, size, stream, ownCodes);
     for (size_t i = kSmallDeflateBound; i < sizeof stream; ++i) {
         if (stream[i] != 0xA5) {
             std::fprintf(stderr, "wrote past the promised room\n");
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     const size_t zlibLength = sizeof theirs - c.avail_out;
     deflateEnd(&c);
-    if (length > zlibLength + kSlackOverZlib) {
+    if (ownCodes && length > zlibLength + kSlackOverZlib) {
         std::fprintf(stderr, "%zu bytes where zlib level 6 writes %zu\n", length, zlibLength);
         std::abort();
     }

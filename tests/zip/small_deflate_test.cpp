@@ -97,12 +97,15 @@ TEST(SmallDeflate, EveryLengthInflatesToTheInputWithZlibAndLibdeflate) {
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        for (size_t size = 1; size <= kSmallDeflateLimit; ++size) {
-            SCOPED_TRACE(size);
+        for (size_t at = 0; at < 2 * kSmallDeflateLimit; ++at) {
+            // Every length with codes of its own weighed, and without (the fast levels).
+            const size_t size = at % kSmallDeflateLimit + 1;
+            const bool ownCodes = at < kSmallDeflateLimit;
+            SCOPED_TRACE(testing::Message() << size << (ownCodes ? " bytes" : " bytes, fast"));
             const std::string input = kind.make(size);
             uint8_t stream[kSmallDeflateBound];
-            const size_t length =
-                DeflateSmall(reinterpret_cast<const uint8_t*>(input.data()), size, stream);
+            const size_t length = DeflateSmall(reinterpret_cast<const uint8_t*>(input.data()), size,
+                                               stream, ownCodes);
             ASSERT_GT(length, 0u);
             // Never longer than the input in a stored block.
             ASSERT_LE(length, size + 5);

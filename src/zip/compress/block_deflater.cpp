@@ -68,7 +68,7 @@ void TBlockDeflater::CompressWhole(const uint8_t* data, size_t size, int level, 
 void TBlockDeflater::Deflate(const uint8_t* data, size_t size, int level, TByteBuffer& out) {
     if (size > 0 && size <= kSmallDeflateLimit && TakesShortcuts(level)) {
         uint8_t stream[kSmallDeflateBound];
-        const size_t n = DeflateSmall(data, size, stream);
+        const size_t n = DeflateSmall(data, size, stream, level >= kSmallOwnCodesLevel);
         out.Resize(n);
         std::memcpy(out.data(), stream, n);
         return;

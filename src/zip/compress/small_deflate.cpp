@@ -34,7 +34,9 @@ constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 
                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Up to this many matches, the block of literals alone is planned as well.
-constexpr size_t kFewMatches = 8;
+constexpr size_t kFewMatches = 4;
+// From this size on, matches of five bytes at least are tried as well.
+constexpr size_t kFiveByteMatchesFrom = 128;
 
 // A Huffman code as it goes into the stream: deflate sends codes from their most significant
 // bit on, into a stream filled from the least significant bit of each byte, so reversed.
@@ -556,11 +558,11 @@ size_t WriteStored(const uint8_t* data, size_t size, uint8_t* out) {
 }
 
 // About the fewest bits a block of its own codes for `t` takes: the counts of its header, four
-// code length codes, the extra bits, the entropy of the symbols (which no code beats) and four
+// code length codes, the extra bits, the entropy of the symbols (which no code beats) and five
 // bits per used symbol for its length in the table and the runs of unused ones between. Planning
 // costs more than finding the matches of a small input; where this already loses, it is not
 // done. Over the 50,000 files of up to 256 bytes of bench/make-corpus.sh's "tiny", no block that
-// would have been the shortest is left out at four bits (at six, 126 are).
+// would have been the shortest is left out at five bits (at six, 126 are).
 size_t LeastDynamicBits(const Tokens& t) {
     // n log2 n in 1/1024 bits, for every count a symbol can have.
     static const std::array<uint32_t, kSmallDeflateLimit + 2> nLogN = [] {
@@ -576,7 +578,7 @@ size_t LeastDynamicBits(const Tokens& t) {
         sum += nLogN[t.literalFreq[symbols[i]]];
     const uint64_t entropy = nLogN[t.count + 1] - sum;
     const unsigned distances = static_cast<unsigned>(__builtin_popcountll(t.distanceUsed));
-    return 3 + 14 + 4 * 3 + 4 * (literals + distances) + t.extraBits + entropy / 1024;
+    return 3 + 14 + 4 * 3 + 5 * (literals + distances) + t.extraBits + entropy / 1024;
 }
 
 Tokens LiteralsOnly(const uint8_t* data, size_t size) {
@@ -589,12 +591,12 @@ Tokens LiteralsOnly(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out) {
+size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out, bool ownCodes) {
     const Tokens tokens = FindTokens(data, size);
     const size_t fixedBytes = (tokens.fixedBits + 7) / 8;
     const size_t storedBytes = size + 5;
     BitWriter w(out);
-    if ((LeastDynamicBits(tokens) + 7) / 8 < std::min(fixedBytes, storedBytes)) {
+    if (ownCodes && (LeastDynamicBits(tokens) + 7) / 8 < std::min(fixedBytes, storedBytes)) {
         size_t bestBytes = std::min(fixedBytes, storedBytes);
         const DynamicBlock* bestBlock = nullptr;
         const Tokens* bestTokens = nullptr;
@@ -609,12 +611,14 @@ size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out) {
         const DynamicBlock first(tokens);
         consider(first, tokens);
         // Codes of its own make short matches dear where the literals' codes are short: where
-        // such a block is the shortest, the matches are looked for again with a larger least
-        // length, as a deflater tuned to the data would.
+        // such a block is the shortest, the matches are looked for again, four bytes long at
+        // least (and five, for the longer inputs where that pays), as a deflater tuned to the
+        // data would.
         std::optional<Tokens> longer[2];
         std::optional<DynamicBlock> longerBlock[2];
         if (bestBlock == &first) {
-            for (size_t i = 0; i < 2; ++i) {
+            const size_t tries = size >= kFiveByteMatchesFrom ? 2 : 1;
+            for (size_t i = 0; i < tries; ++i) {
                 longer[i].emplace(FindTokens(data, size, kMinMatch + 1 + i));
                 consider(longerBlock[i].emplace(*longer[i]), *longer[i]);
             }

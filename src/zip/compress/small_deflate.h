@@ -18,7 +18,11 @@ inline constexpr size_t kSmallDeflateLimit = 256;
 inline constexpr size_t kSmallDeflateBound = kSmallDeflateLimit + kSmallDeflateLimit / 8 + 16;
 
 // Writes the stream for `size` bytes (0 < size <= kSmallDeflateLimit) to `out`, which has room
-// for kSmallDeflateBound bytes; returns its length.
-size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out);
+// for kSmallDeflateBound bytes; returns its length. Without `ownCodes` only the fixed and the
+// stored block are weighed: half the time per input, a few percent larger on text.
+size_t DeflateSmall(const uint8_t* data, size_t size, uint8_t* out, bool ownCodes = true);
+
+// The lowest compression level at which small inputs get codes of their own.
+inline constexpr int kSmallOwnCodesLevel = 4;
 
 }  // namespace tarvelo::zip
