@@ -60,6 +60,7 @@ ArchivingPage::ArchivingPage(Profile& profile, QWidget* parent) : OptionsPanel(p
 
     auto* archiver = new QGroupBox(QStringLiteral("Archiver"), this);
     auto* form = new QFormLayout(archiver);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("Archive &format:"), format_);
     form->addRow(QStringLiteral("&Compression:"), compression_);
     form->addRow(QStringLiteral("CPU &priority:"), priority_);

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,7 +34,10 @@ ExecutePage::ExecutePage(Profile& profile,
     programRow->addWidget(browse_);
     auto* frame = new QGroupBox(QStringLiteral("When the task has completed"), this);
     auto* form = new QFormLayout(frame);
-    form->addRow(QStringLiteral("&Program:"), programRow);
+    // A row that is a layout gets no buddy of its own: the label names the edit.
+    auto* programLabel = new QLabel(QStringLiteral("&Program:"), frame);
+    programLabel->setBuddy(program_);
+    form->addRow(programLabel, programRow);
     form->addRow(QStringLiteral("P&arameters:"), parameters_);
     form->addRow(onlyIfSuccess_);
     auto* layout = new QVBoxLayout(this);

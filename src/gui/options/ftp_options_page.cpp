@@ -35,6 +35,7 @@ FtpOptionsPage::FtpOptionsPage(Profile& profile, const FtpSiteTable& sites, QWid
     server_->setPlaceholderText(QStringLiteral("ftp.example.org"));
     port_->setObjectName(QStringLiteral("edFTPPort"));
     port_->setRange(1, 65535);
+    port_->setMaximumWidth(110);
     user_->setObjectName(QStringLiteral("edFTPUser"));
     password_->setObjectName(QStringLiteral("edFTPPass"));
     password_->setEchoMode(QLineEdit::Password);
