@@ -520,6 +520,48 @@ class OptionPagesTest : public QObject {
                     .startsWith(QStringLiteral("Tarvelo task successful")));
         window.StartButton()->click();  // OK
         QVERIFY(window.close());
+
+        // The headless runner runs the same profile the same way.
+        QFile::remove(box_->Path(QStringLiteral("ftproot/incoming/report.zip")));
+        QString output;
+        QCOMPARE(gui::test::RunProgram(
+                     QStringLiteral(TARVELO_RUN_BIN),
+                     {QStringLiteral("--settings"), box_->SettingsPath(), profile}, &output),
+                 0);
+        QVERIFY2(output.contains(QStringLiteral("Uploading 1 file(s)")), qPrintable(output));
+        QCOMPARE(FileBytes(box_->Path(QStringLiteral("ftproot/incoming/report.zip"))),
+                 FileBytes(out + QStringLiteral("/report.zip")));
+        const auto again =
+            ::tarvelo::test::ReadStoredMails(box_->Path(QStringLiteral("mail")).toStdString());
+        QCOMPARE(again.size(), size_t(4));
+        QCOMPARE(again[2].envelopeTo, std::vector<std::string>{"vault@example.org"});
+        QCOMPARE(again[3].envelopeTo, std::vector<std::string>{"ops@example.org"});
+    }
+
+    // A profile that holds the FTP password in clear: the field stays empty with a note, and
+    // the password typed in is stored obscured in its place.
+    void aPasswordHeldInClearIsNeitherShownNorKept() {
+        const QString path = box_->Path(QStringLiteral("clear.kvf"));
+        WriteText(path, {QStringLiteral("[]"), QStringLiteral("UploadToFTP=True"),
+                         QStringLiteral("FTPPass=\"plain secret\"")});
+        MainWindow window(box_->Options());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.LoadProfile(path));
+        window.ShowOptionsPage();
+        window.Options()->SelectCategory(QStringLiteral("FTP"));
+        QWidget* note = Control(window, "lblFTPPassNotStored");
+        QVERIFY(note->isVisible());
+        QCOMPARE(Shown(Control(window, "edFTPPass")), QString());
+        Enter(Control(window, "edFTPPass"), QStringLiteral("typed anew"));
+        QVERIFY(!note->isVisible());
+        QVERIFY(window.SaveProfileCommand());
+        QVERIFY(!FileBytes(path).contains("plain secret"));
+        QVERIFY(!FileBytes(path).contains("typed anew"));
+        QCOMPARE(QString::fromStdString(RevealStoredPassword(
+                     Unquoted(StoredValues(path).at(QStringLiteral("FTPPass"))).toStdString())),
+                 QStringLiteral("typed anew"));
+        window.close();
     }
 
   private:
