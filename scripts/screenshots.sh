@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
 # the empty window, the folder page with the example profile, the folder options dialog, each
-# page of the Preferences dialog, and the progress page during and after a run. Output:
+# page of the Preferences dialog, the option pages of a profile that mails and uploads its
+# archives, and the progress page during and after a run. Output:
 # docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
 #
@@ -54,6 +55,19 @@ printf '[Application]\r\nLogFolder="%s/"\r\nSaveLogs=True\r\nFirstTimeHelp=True\
   "$HOME_IN/.local/share/tarvelo/logs" "$DOCS_IN" > "$WORK/settings.kvs"
 # A mail server for the Preferences' E-mail page.
 printf 'SMTPServer="mail.example.org"\r\nSMTPPort=587\r\nSMTPAuthenticate=True\r\nSMTPUser="backup"\r\nSMTPEMail="backup@example.org"\r\n' \
+  >> "$WORK/settings.kvs"
+
+# A profile that mails its archives and the log and uploads the archives, for the option pages,
+# with a saved FTP site for the FTP page's lookup.
+options_profile=$(<examples/example.kvf)
+options_profile=${options_profile//@EXAMPLE_DATA@/"$DOCS_IN"}
+options_profile=${options_profile//@EXAMPLE_OUT@/"$HOME_IN/Backups"}
+printf '%s\n' "$options_profile" 'SendEMail=True' 'EMailAddress="admin@example.org"' \
+  'MailArchives=True' 'MailArchivesTo="vault@example.org"' 'UploadToFTP=True' \
+  'FTPServer="ftp.example.org"' 'FTPPort=21' 'FTPUser="backup"' 'FTPFolder="/backups"' \
+  'ExecuteAfterComplete="/usr/bin/notify-send"' 'ExecuteAfterCompleteParameters="Backup done"' \
+  'ExecuteOnlyIfSuccess=True' > "$WORK/Documents/delivery.kvf"
+printf 'FTPSites=1\r\nFTPSiteName1="Backup server"\r\nFTPSiteHost1="ftp.example.org"\r\nFTPSitePort1=21\r\nFTPSiteUserName1="backup"\r\nFTPSiteRemoteDir1="/backups"\r\n' \
   >> "$WORK/settings.kvs"
 
 # A profile that runs long enough to be seen at work: incompressible files.
@@ -176,6 +190,21 @@ done
 xdotool windowactivate --sync "$PREFS" 2>/dev/null || true
 xdotool key Escape
 sleep 0.5
+close_window
+
+# View > Options, one picture per option page: typing the start of a category's name in the
+# category tree turns to it.
+start_window e "/file:$DOCS_IN/delivery.kvf"
+xdotool key --window "$WIN" alt+v
+sleep 0.5
+xdotool key p
+sleep 1
+for page in archiving:Ar email:E- execute:Ex ftp:FT; do
+  sleep 0.5  # past the tree's type-ahead interval
+  xdotool type --delay 50 "${page#*:}"
+  sleep 0.7
+  shoot "$WIN" "options-${page%%:*}.png"
+done
 close_window
 
 start_window e "/file:$DOCS_IN/big.kvf"

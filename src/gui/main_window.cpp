@@ -24,6 +24,7 @@
 #include "gui/folder_page.h"
 #include "gui/icons.h"
 #include "gui/main_actions.h"
+#include "gui/options/option_pages.h"
 #include "gui/options_page.h"
 #include "gui/preferences/preferences_dialog.h"
 #include "gui/progress_page.h"
@@ -45,6 +46,9 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
         settingsError_ = QString::fromStdString(settings_.Error());
     }
     profile_.CaptionChanged = [this](const std::string&) { UpdateCaption(); };
+    sites_.Load(settings_.Store());
+    // A site value that cannot be read is left out; the other settings' reading goes on.
+    settings_.Store().ClearError();
     setWindowIcon(ApplicationIcon());
     services_ = std::make_unique<system::SystemdServiceManager>();
 
@@ -111,6 +115,14 @@ void MainWindow::BuildLayout() {
     pages_ = new QStackedWidget(this);
     folderPage_ = new FolderPage(profile_, model_, pages_);
     optionsPage_ = new OptionsPage(services_->Available(), pages_);
+    const WindowServices& desktop = options_.services;
+    optionPages_ = new OptionPages(
+        profile_, sites_,
+        [this, desktop](const QString& start) {
+            return desktop.chooseExistingFile(this, QStringLiteral("Program to execute"), start,
+                                              QStringLiteral("All files (*)"));
+        },
+        optionsPage_);
     progressPage_ = new ProgressPage(pages_);
     pages_->addWidget(folderPage_);
     pages_->addWidget(optionsPage_);
@@ -230,9 +242,14 @@ void MainWindow::ShowOptionsPage() {
     if (phase_ == RunPhase::Running || phase_ == RunPhase::Finished) {
         return;
     }
+    RefreshOptionPages();
     pages_->setCurrentWidget(optionsPage_);
     optionsPage_->FocusTree();
     optionsPage_->SelectCategory(optionsPage_->CurrentCategory());
+}
+
+void MainWindow::RefreshOptionPages() {
+    optionPages_->ShowProfile();
 }
 
 void MainWindow::OpenPreferences() {

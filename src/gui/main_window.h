@@ -12,6 +12,7 @@
 #include "folderlist/folder_list_ops.h"
 #include "gui/window_services.h"
 #include "profile/command_line.h"
+#include "profile/ftp_site_table.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/exit_codes.h"
@@ -29,6 +30,7 @@ namespace tarvelo::gui {
 class FolderModel;
 class FolderPage;
 class MainActions;
+class OptionPages;
 class OptionsPage;
 class ProgressPage;
 class QuickTour;
@@ -65,6 +67,9 @@ class MainWindow : public QMainWindow {
     FolderModel* Model() const { return model_; }
     FolderPage* Folders() const { return folderPage_; }
     OptionsPage* Options() const { return optionsPage_; }
+    OptionPages* OptionControls() const { return optionPages_; }
+    // The saved FTP sites, read from the settings at start-up.
+    FtpSiteTable& FtpSites() { return sites_; }
     ProgressPage* Progress() const { return progressPage_; }
     QuickTour* Tour() const { return tour_; }
     QPushButton* StartButton() const { return btnStart_; }
@@ -91,6 +96,8 @@ class MainWindow : public QMainWindow {
     // --- pages ---
     void ShowFolderPage();
     void ShowOptionsPage();
+    // Shows the profile's options on the option pages again.
+    void RefreshOptionPages();
     // actPreferencesExecute: the Preferences dialog, modal; its OK changes the settings.
     void OpenPreferences();
 
@@ -158,12 +165,14 @@ class MainWindow : public QMainWindow {
     SettingsFile settings_;
     QString settingsError_;
     Profile profile_;
+    FtpSiteTable sites_;
     std::unique_ptr<system::ServiceManager> services_;
     FolderModel* model_ = nullptr;
     MainActions* actions_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     FolderPage* folderPage_ = nullptr;
     OptionsPage* optionsPage_ = nullptr;
+    OptionPages* optionPages_ = nullptr;
     ProgressPage* progressPage_ = nullptr;
     QToolButton* btnSelectFolders_ = nullptr;
     QToolButton* btnOptions_ = nullptr;

@@ -56,6 +56,7 @@ void MainWindow::EvaluateCommandLine() {
         case CommandLineAction::None:
             if (command.SelectFormat) {
                 profile_.Options.ArchiveFormat = command.ArchiveFormat;
+                RefreshOptionPages();
             }
             return;
         case CommandLineAction::RunProfile:
@@ -67,6 +68,7 @@ void MainWindow::EvaluateCommandLine() {
             break;
         case CommandLineAction::AddTreeAndRun: {
             profile_.Options.ArchiveFormat = command.ArchiveFormat;
+            RefreshOptionPages();
             AddModes modes;
             modes.NameMode = command.Options.NameMode;
             modes.Destination = command.Options.DestinationPath;

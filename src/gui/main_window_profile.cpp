@@ -46,6 +46,7 @@ bool MainWindow::LoadProfile(const QString& fileName) {
     }
     sorter_ = ColumnSorter();
     model_->Reload();
+    RefreshOptionPages();
     profile_.SetChangeCount(0);
     return true;
 }
@@ -118,6 +119,7 @@ void MainWindow::NewProfile() {
     }
     sorter_ = ColumnSorter();
     model_->Reload();
+    RefreshOptionPages();
     ShowFolderPage();
     profile_.SetChangeCount(0);
 }
@@ -153,6 +155,7 @@ void MainWindow::LoadDefaults() {
     if (!LoadProfileDefaults(profile_, settings_.Store(), error)) {
         ShowError(this, QString::fromStdString(error));
     }
+    RefreshOptionPages();
 }
 
 void MainWindow::SaveDefaults() {

@@ -18,6 +18,7 @@
 #include "gui/icons.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
+#include "gui/options/option_pages.h"
 #include "gui/progress_page.h"
 #include "gui/run_controller.h"
 #include "gui/tray_icon.h"
@@ -146,6 +147,8 @@ void MainWindow::OnRunCompleted() {
 
 void MainWindow::OnRunFinished() {
     profile_.Running = false;
+    // The run may have switched an option on (absolute paths for names used twice).
+    RefreshOptionPages();
     // What the run changed and the file does not hold must not be lost at close: the caption
     // shows it (also the edits made before the run, which the saves after each folder reset).
     const int32_t unsaved = changesBeforeRun_ + (run_->Host()->LeftUnsavedChanges() ? 1 : 0);
@@ -167,10 +170,21 @@ void MainWindow::OnRunFinished() {
             EndCommandLineRun(kExitNotStarted);
             return;
         }
-        // An archiver that is not set up (or not where the settings say) is set in Preferences.
-        if (run::FollowUpFor(run_->Result(), profile_.Options.ArchiveFormat) ==
-            run::StartFollowUp::Preferences) {
-            OpenPreferences();
+        switch (run::FollowUpFor(run_->Result(), profile_.Options.ArchiveFormat)) {
+            case run::StartFollowUp::LogMailAddress:
+                ShowOptionsPage();
+                optionPages_->FocusLogAddress();
+                break;
+            case run::StartFollowUp::ArchiveMailAddress:
+                ShowOptionsPage();
+                optionPages_->FocusArchiveAddress();
+                break;
+            case run::StartFollowUp::Preferences:
+                // An archiver that is not set up (or not where the settings say).
+                OpenPreferences();
+                break;
+            default:
+                break;
         }
         return;
     }

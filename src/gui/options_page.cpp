@@ -109,6 +109,25 @@ QWidget* OptionsPage::Page(const QString& nodeText) const {
     return nullptr;
 }
 
+void OptionsPage::InstallPage(const QString& nodeText, QWidget* page) {
+    for (const Category& c : kCategories) {
+        if (nodeText != QString::fromLatin1(c.node)) {
+            continue;
+        }
+        QWidget* placeholder = Page(nodeText);
+        const int index = pages_->indexOf(placeholder);
+        const bool current = pages_->currentWidget() == placeholder;
+        page->setObjectName(QString::fromLatin1(c.page));
+        pages_->insertWidget(index, page);
+        pages_->removeWidget(placeholder);
+        delete placeholder;
+        if (current) {
+            pages_->setCurrentWidget(page);
+        }
+        return;
+    }
+}
+
 void OptionsPage::FocusTree() {
     tree_->setFocus();
 }

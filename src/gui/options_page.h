@@ -1,5 +1,5 @@
 // OptionsPage: pnlOptions: the category tree tvOptions, the information panel and one page per
-// category (PageList). The pages' controls are added page by page.
+// category (PageList). Each category starts with an empty page until its own is installed.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +21,8 @@ class OptionsPage : public QWidget {
     QString CurrentCategory() const;
     QString InfoText() const;
     QWidget* Page(const QString& nodeText) const;
+    // Puts `page` in the place of the category named `nodeText`, under the category's page name.
+    void InstallPage(const QString& nodeText, QWidget* page);
     void FocusTree();
 
   private:

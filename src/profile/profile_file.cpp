@@ -6,6 +6,7 @@
 
 #include "profile/profile_keys.h"
 #include "profile/settings.h"
+#include "profile/stored_password.h"
 
 namespace tarvelo {
 
@@ -41,6 +42,18 @@ ProfileOptions ReadOptions(const KeyValueStore& store, const ProfileOptions& mis
 std::string FailureMessage(const KeyValueStore& store) {
     return store.ErrorWithFile().empty() ? "Could not open \"" + store.FileName() + "\"."
                                          : store.ErrorWithFile();
+}
+
+// The obscured form differs at every obscuring: a password that the store already holds is
+// kept in its stored text, so that a save without edits leaves the file as it was.
+void WriteOptionsKeepingPassword(KeyValueStore& store, const ProfileOptions& options) {
+    constexpr const char* kKey = "FTPPass";
+    const bool had = store.HasKey(kKey);
+    const std::string stored = had ? store.ReadText(kKey, "") : std::string();
+    WriteProfileOptions(store, options);
+    if (had && IsStoredPassword(stored) && RevealStoredPassword(stored) == options.FTPPass) {
+        store.WriteText(kKey, stored);
+    }
 }
 
 }  // namespace
@@ -95,7 +108,7 @@ bool SaveProfile(Profile& profile, const std::string& fileName, bool foldersOnly
     }
     WriteRecords(store, kFolderCountKey, FolderEntryKeys(), profile.Entries);
     if (!foldersOnly) {
-        WriteProfileOptions(store, profile.Options);
+        WriteOptionsKeepingPassword(store, profile.Options);
         WriteKeys(store, ProfileKeys(), profile);
         WriteRecords(store, kClearFileCountKey, ClearFilesRuleKeys(), profile.ClearFileRules);
     }
@@ -111,7 +124,7 @@ bool SaveProfile(Profile& profile, const std::string& fileName, bool foldersOnly
 void SaveProfileDefaults(const Profile& profile, KeyValueStore& settings) {
     std::string section = settings.Section();
     settings.SetSection(kApplicationSection);
-    WriteProfileOptions(settings, profile.Options);
+    WriteOptionsKeepingPassword(settings, profile.Options);
     settings.SetSection(section);
 }
 

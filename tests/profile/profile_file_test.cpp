@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/platform.h"
+#include "profile/settings.h"
 #include "profile/stored_password.h"
 #include "support/test_support.h"
 
@@ -214,6 +216,40 @@ TEST_F(ProfileFileTest, SaveThenOpenGivesTheSameModel) {
     EXPECT_EQ(profile.StopServices, expected.StopServices);
     EXPECT_EQ(profile.RestartServices, expected.RestartServices);
     EXPECT_TRUE(profile.ClearFiles);
+}
+
+// The stored form of a password differs at every obscuring: saving again without edits, as a
+// profile and as the defaults, leaves the text as it was; a new password is obscured anew.
+TEST_F(ProfileFileTest, SavingWithoutEditsKeepsTheFileByteForByte) {
+    const std::string path = tmp / "same.kvf";
+    Profile saved = SampleProfile();
+    ASSERT_TRUE(SaveProfile(saved, path, false, error)) << error;
+    const std::string first = ReadFile(path);
+    ASSERT_TRUE(Load(path)) << error;
+    ASSERT_FALSE(profile.Options.FTPPass.empty());
+    // The obscuring is seeded from the millisecond clock: the next save sees another tick.
+    for (const uint32_t start = platform::MillisecondClock();
+         platform::MillisecondClock() == start;) {
+    }
+    ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+    EXPECT_EQ(ReadFile(path), first);
+
+    KeyValueStore settings;
+    SaveProfileDefaults(profile, settings);
+    settings.SetSection(kApplicationSection);
+    const std::string defaults = settings.ReadText("FTPPass", "");
+    ASSERT_FALSE(defaults.empty());
+    for (const uint32_t start = platform::MillisecondClock();
+         platform::MillisecondClock() == start;) {
+    }
+    SaveProfileDefaults(profile, settings);
+    EXPECT_EQ(settings.ReadText("FTPPass", ""), defaults);
+
+    profile.Options.FTPPass = "changed";
+    ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+    ASSERT_TRUE(Load(path)) << error;
+    EXPECT_EQ(profile.Options.FTPPass, "changed");
+    EXPECT_THAT(ReadFile(path), ::testing::Not(HasSubstr("changed")));
 }
 
 TEST_F(ProfileFileTest, SaveKeepsUnknownKeysAndStaleEntriesAndFoldersOnlyWritesFolders) {

@@ -1,0 +1,109 @@
+// ArchivingPage: the archiving options of a profile.
+#include "gui/options/archiving_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+#include "run/archiver_command_line.h"
+
+namespace tarvelo::gui {
+
+namespace {
+
+QCheckBox* Check(const char* name, const QString& caption, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QComboBox* Choice(const char* name, const QStringList& items, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItems(items);
+    return box;
+}
+
+}  // namespace
+
+ArchivingPage::ArchivingPage(Profile& profile, QWidget* parent) : OptionsPanel(profile, parent) {
+    // The archiver's text is the one the run log names.
+    QStringList archivers;
+    for (int i = kFormatBuiltInZip; i <= kFormatWinZip; ++i) {
+        archivers << QString::fromStdString(
+            run::ArchiverDisplayName(static_cast<run::ArchiverKind>(i)));
+    }
+    format_ = Choice("cbArchiveFormat", archivers, this);
+    compression_ = Choice("cbCompressionLevel",
+                          {QStringLiteral("None (store only)"), QStringLiteral("Fastest"),
+                           QStringLiteral("Normal"), QStringLiteral("Maximum")},
+                          this);
+    priority_ = Choice("cbPriority",
+                       {QStringLiteral("Idle"), QStringLiteral("Normal"), QStringLiteral("High"),
+                        QStringLiteral("Real time")},
+                       this);
+    appendDate_ = Check("chkAppendDate", QStringLiteral("Append the &date to archive names"), this);
+    fullPath_ = Check("chkAlwaysFullPath", QStringLiteral("Always store &absolute paths"), this);
+    minimize_ = Check("chkMinimize", QStringLiteral("Start external archivers &minimised"), this);
+    storeEmptyFolders_ =
+        Check("chkStoreEmptyFolders", QStringLiteral("Store &empty folders"), this);
+    verify_ = Check("chkVerifyArchives", QStringLiteral("&Test archives after archiving"), this);
+    emptyFolders_ =
+        Check("chEmptyFolders",
+              QStringLiteral("Empty the source folders (delete every &file in them)"), this);
+    deleteFolders_ =
+        Check("chkDeleteFolders", QStringLiteral("Then &remove the source folders too"), this);
+    onlyIfSuccessful_ = Check("chkDeleteOnlyIfSuccessful",
+                              QStringLiteral("Only when the run had &no errors"), this);
+
+    auto* archiver = new QGroupBox(QStringLiteral("Archiver"), this);
+    auto* form = new QFormLayout(archiver);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    form->addRow(QStringLiteral("Archive &format:"), format_);
+    form->addRow(QStringLiteral("&Compression:"), compression_);
+    form->addRow(QStringLiteral("CPU &priority:"), priority_);
+    auto* archives = new QGroupBox(QStringLiteral("Archives"), this);
+    auto* archiveBoxes = new QVBoxLayout(archives);
+    for (QCheckBox* box : {appendDate_, fullPath_, minimize_, storeEmptyFolders_, verify_}) {
+        archiveBoxes->addWidget(box);
+    }
+    auto* sources = new QGroupBox(QStringLiteral("Source folders after the run"), this);
+    auto* sourceBoxes = new QVBoxLayout(sources);
+    sourceBoxes->addWidget(emptyFolders_);
+    for (QCheckBox* box : {deleteFolders_, onlyIfSuccessful_}) {
+        auto* indented = new QHBoxLayout();
+        indented->addSpacing(20);
+        indented->addWidget(box);
+        sourceBoxes->addLayout(indented);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(archiver);
+    layout->addWidget(archives);
+    layout->addWidget(sources);
+    layout->addStretch(1);
+
+    Bind(format_, &ProfileOptions::ArchiveFormat);
+    Bind(compression_, &ProfileOptions::CompressionLevel);
+    Bind(priority_, &ProfileOptions::CPUPriority);
+    Bind(appendDate_, &ProfileOptions::AppendDateTime);
+    Bind(fullPath_, &ProfileOptions::AlwaysSaveAbsolutePath);
+    Bind(minimize_, &ProfileOptions::MinimizeExternalArchiver);
+    Bind(storeEmptyFolders_, &ProfileOptions::StoreEmptyFolders);
+    Bind(verify_, &ProfileOptions::VerifyArchives);
+    Bind(emptyFolders_, &ProfileOptions::EmptyFolders);
+    Bind(deleteFolders_, &ProfileOptions::DeleteFolders);
+    Bind(onlyIfSuccessful_, &ProfileOptions::DeleteOnlyIfSuccessful);
+}
+
+void ArchivingPage::ApplyEnables(const OptionEnables& enables) {
+    compression_->setEnabled(enables.CompressionLevel);
+    minimize_->setEnabled(enables.MinimizeExternalArchiver);
+    storeEmptyFolders_->setEnabled(enables.StoreEmptyFolders);
+    verify_->setEnabled(enables.VerifyArchives);
+    deleteFolders_->setEnabled(enables.DeleteFolders);
+    onlyIfSuccessful_->setEnabled(enables.DeleteOnlyIfSuccessful);
+}
+
+}  // namespace tarvelo::gui
