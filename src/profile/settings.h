@@ -83,6 +83,10 @@ struct Settings {
     // Threads the built-in ZIP engine compresses and tests with ("CompressionThreads"; read
     // only). 0: one per core.
     int32_t CompressionThreads = 0;
+
+    // An unattended run that ends well tells the desktop so as well ("NotifyOnSuccess"; read
+    // only). A failed or stopped one always does.
+    bool NotifyOnSuccess = false;
 };
 
 // The automatic update check is due when more than 14 whole days lie between LastUpdateCheck

@@ -56,6 +56,16 @@ int sd_bus_open_system(sd_bus** ret) {
     return fn != nullptr ? fn(ret) : kNoLibrary;
 }
 
+int sd_bus_open_user(sd_bus** ret) {
+    TARVELO_SD_BUS_FUNCTION(sd_bus_open_user);
+    return fn != nullptr ? fn(ret) : kNoLibrary;
+}
+
+int sd_bus_set_method_call_timeout(sd_bus* bus, uint64_t usec) {
+    TARVELO_SD_BUS_FUNCTION(sd_bus_set_method_call_timeout);
+    return fn != nullptr ? fn(bus, usec) : kNoLibrary;
+}
+
 sd_bus* sd_bus_flush_close_unref(sd_bus* bus) {
     TARVELO_SD_BUS_FUNCTION(sd_bus_flush_close_unref);
     // Without the library no bus was ever opened, so there is nothing to close.
