@@ -189,6 +189,10 @@ std::string RunCommandUsage() {
            "                   CompressionThreads setting)\n"
            "  --help, --version\n"
            "\n"
+           "One run per profile at a time: a run of a profile that another process is running\n"
+           "  refuses at once (exit code 2). The lock is a file in $XDG_RUNTIME_DIR/tarvelo/\n"
+           "  (else the state folder below) that ends with the process holding it.\n"
+           "\n"
            "Logs: each run's log is saved as \"tarvelo DATE.txt\" in the LogFolder setting,\n"
            "  by default $XDG_STATE_HOME/tarvelo/ (else ~/.local/state/tarvelo/); with\n"
            "  SaveLogs=False only the latest, as tarvelo.txt in that default folder. Log files\n"
@@ -206,7 +210,8 @@ std::string RunCommandUsage() {
            "included).\n"
            "\n"
            "Exit codes: 0 run without errors (or check passed), 1 run with errors,\n"
-           "            2 run not started (bad usage, unreadable profile, failed check),\n"
+           "            2 run not started (bad usage, unreadable profile, failed check, the\n"
+           "              profile being run by another process),\n"
            "            130 ended at once by a second Ctrl-C (or SIGTERM, SIGHUP).\n";
 }
 

@@ -1,6 +1,7 @@
 // RunDriver: one run of a profile, from validation to completion, split by phase.
 #include "run/run_driver.h"
 
+#include "run/profile_run_lock.h"
 #include "run/run_texts.h"
 #include "run/service_phases.h"
 #include "util/date_time.h"
@@ -155,9 +156,29 @@ StartResult RunDriver::Start() {
     state_.CompletionDone = false;
     state_.Verifying = false;
     state_.VerifyErrorCount = 0;
+    // Before any check: a second run of the profile must change nothing, not even clean a
+    // name or make a folder. Held until this run has completed.
+    ProfileRunLock lock;
+    std::string lockNote;
+    if (!profile_.IsUntitled()) {
+        switch (lock.Acquire(profile_.CurrentProfile, Now(), lockNote)) {
+            case ProfileRunLock::Outcome::Busy:
+                host_.ShowError(lockNote);
+                return StartResult::ProfileInUse;
+            case ProfileRunLock::Outcome::NotLocked:
+                lockNote = "[Warning] " + lockNote;
+                break;
+            case ProfileRunLock::Outcome::Locked:
+                lockNote.clear();
+                break;
+        }
+    }
     const StartResult checked = Validate();
     if (checked != StartResult::Ran) {
         return checked;
+    }
+    if (!lockNote.empty()) {
+        validationNotes_.insert(validationNotes_.begin(), lockNote);
     }
     workThread_ = platform::CurrentThreadId();
     BeginRun();
