@@ -162,7 +162,10 @@ int RunProfile(Profile& profile, const Settings& settings, const Options& option
     if (!driver.LogFilePath().empty()) {
         std::fprintf(stderr, "Log file: %s\n", driver.LogFilePath().c_str());
     }
-    return driver.State().ErrorCount == 0 ? kExitSuccess : kExitRunErrors;
+    if (!driver.SummaryFilePath().empty()) {
+        std::fprintf(stderr, "Summary: %s\n", driver.SummaryFilePath().c_str());
+    }
+    return run::RunExitCode(driver.State().ErrorCount);
 }
 
 }  // namespace
@@ -196,7 +199,8 @@ std::string RunCommandUsage() {
            "Logs: each run's log is saved as \"tarvelo DATE.txt\" in the LogFolder setting,\n"
            "  by default $XDG_STATE_HOME/tarvelo/ (else ~/.local/state/tarvelo/); with\n"
            "  SaveLogs=False only the latest, as tarvelo.txt in that default folder. Log files\n"
-           "  are readable by their owner only.\n"
+           "  are readable by their owner only. Beside each log, \"tarvelo DATE.json\" sums the\n"
+           "  run up for scripts (result, exit code, each archive; docs/run-summary.md).\n"
            "\n"
            "Passwords: a password in an external archiver's parameters (such as 7-Zip's -p...)\n"
            "  is on the archiver's command line, which other local users can see (ps) while it\n"

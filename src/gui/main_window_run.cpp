@@ -182,7 +182,7 @@ void MainWindow::OnRunFinished() {
     }
     Q_EMIT runFinished();
     if (commandLineRun) {
-        EndCommandLineRun(run_->State().ErrorCount == 0 ? kExitSuccess : kExitRunErrors);
+        EndCommandLineRun(run::RunExitCode(run_->State().ErrorCount));
     }
 }
 

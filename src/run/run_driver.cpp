@@ -112,6 +112,9 @@ void RunDriver::PollStop() {
 }
 
 void RunDriver::StopNow() {
+    if (state_.Running || state_.Uploading || state_.Mailing || state_.Verifying) {
+        stopRequested_ = true;  // the user's Stop, told apart from a failure that ends the run
+    }
     if (state_.Uploading) {
         host_.SetStopEnabled(false);
         state_.AbortRequested = true;
@@ -164,6 +167,7 @@ StartResult RunDriver::Start() {
         switch (lock.Acquire(profile_.CurrentProfile, Now(), lockNote)) {
             case ProfileRunLock::Outcome::Busy:
                 host_.ShowError(lockNote);
+                WriteNotStartedSummary(lockNote);
                 return StartResult::ProfileInUse;
             case ProfileRunLock::Outcome::NotLocked:
                 lockNote = "[Warning] " + lockNote;
@@ -173,8 +177,12 @@ StartResult RunDriver::Start() {
                 break;
         }
     }
+    lastCheckMessage_.clear();
     const StartResult checked = Validate();
     if (checked != StartResult::Ran) {
+        WriteNotStartedSummary(checked == StartResult::InactiveFoldersDeclined
+                                   ? "Not all folders have been activated: the run was declined"
+                                   : lastCheckMessage_);
         return checked;
     }
     if (!lockNote.empty()) {

@@ -113,6 +113,11 @@ TEST_F(RunLockTest, ASecondRunOfARunningProfileRefusesAtOnceAndChangesNothing) {
         EXPECT_TRUE(since == HourMinute(before) || since == HourMinute(after)) << since;
         EXPECT_FALSE(fs::exists(LogFilePath())) << "the refused run saved a log";
         EXPECT_FALSE(fs::exists(tmp / "out/d.zip"));
+        // Its summary says why, until the running one's replaces it (same minute's name).
+        const std::string summary =
+            ShellQuote(LogFolder() + fs::path(LogFilePath()).stem().string() + ".json");
+        EXPECT_EQ(RunShell("jq -r '.result, .errors[0]' " + summary).output,
+                  "not started\n" + message + since + "\n");
         std::vector<fs::path> locks;
         for (const auto& item : fs::directory_iterator(c.lockFolder)) {
             locks.push_back(item.path());
@@ -126,6 +131,7 @@ TEST_F(RunLockTest, ASecondRunOfARunningProfileRefusesAtOnceAndChangesNothing) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(tmp / "first.txt");
         EXPECT_TRUE(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode == 0);
+        EXPECT_EQ(RunShell("jq -r .result " + summary).output, "success\n");
         fs::remove_all(c.lockFolder);
     }
 }
