@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/system_places.h"
+#include "util/path_utils.h"
 
 namespace tarvelo::run {
 
@@ -26,12 +27,6 @@ uint64_t PathHash(const std::string& text) {
         hash *= 1099511628211ull;
     }
     return hash;
-}
-
-std::string ResolvedPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error || resolved.empty() ? path : resolved.string();
 }
 
 std::string HourMinute(std::time_t when) {
@@ -72,7 +67,7 @@ std::string ProfileLockFolder() {
 }
 
 std::string ProfileLockPath(const std::string& profilePath) {
-    const std::string resolved = ResolvedPath(profilePath);
+    const std::string resolved = util::ResolvedPath(profilePath);
     // The profile's own name keeps the folder readable; the hash tells apart profiles of one
     // name in different folders.
     std::string name = std::filesystem::path(resolved).filename().string().substr(0, 100);

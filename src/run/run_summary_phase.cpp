@@ -1,11 +1,10 @@
 // RunDriver, the run's summary: each entry as it ended, then the whole run, written beside the
 // log at the completion (or alone, for a run that did not start).
-#include <algorithm>
-
 #include "platform/platform.h"
 #include "run/exit_codes.h"
 #include "run/run_driver.h"
 #include "run/run_summary.h"
+#include "util/path_utils.h"
 
 namespace tarvelo::run {
 
@@ -126,10 +125,7 @@ void RunDriver::WriteNotStartedSummary(const std::string& why) {
     const std::string path = SummaryPathForLog(LogPathNow());
     // Never in place of the summary of a run that did take place in the same minute; never
     // under a name that a check refused (a date format holding a control character).
-    const bool controlCharacter = std::any_of(path.begin(), path.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    if (controlCharacter || platform::FileExists(path)) {
+    if (util::HasControlCharacter(path) || platform::FileExists(path)) {
         return;
     }
     std::string error;
