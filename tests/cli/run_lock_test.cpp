@@ -132,6 +132,7 @@ TEST_F(RunLockTest, ASecondRunOfARunningProfileRefusesAtOnceAndChangesNothing) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(tmp / "first.txt");
         EXPECT_TRUE(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode == 0);
         EXPECT_EQ(RunShell("jq -r .result " + summary).output, "success\n");
+        EXPECT_TRUE(fs::is_empty(c.lockFolder)) << "the lock file outlived its run";
         fs::remove_all(c.lockFolder);
     }
 }

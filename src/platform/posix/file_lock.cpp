@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,25 +13,39 @@ namespace tarvelo::platform {
 
 FileLock::Outcome FileLock::TryLock(const std::string& path) {
     Unlock();
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return Outcome::Failed;
-    }
-    int result = 0;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
+    // A few rounds: each one lost means another process released (and removed) the file just
+    // then, which does not go on for ever.
+    for (int round = 0; round < 100; ++round) {
+        int fd = -1;
+        do {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            return Outcome::Failed;
+        }
+        int result = 0;
+        do {
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return error == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Failed;
+        }
+        // Locked: but is it still the file the path names, or one its last holder removed?
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            fd_ = fd;
+            path_ = path;
+            return Outcome::Locked;
+        }
         ::close(fd);
-        errno = error;
-        return error == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Failed;
     }
-    fd_ = fd;
-    return Outcome::Locked;
+    errno = EAGAIN;
+    return Outcome::Failed;
 }
 
 bool FileLock::WriteNote(const std::string& text) {
@@ -60,8 +75,11 @@ bool FileLock::WriteNote(const std::string& text) {
 
 void FileLock::Unlock() {
     if (fd_ >= 0) {
+        // Removed while still held, so that no one locks it after us without noticing.
+        ::unlink(path_.c_str());
         ::close(fd_);  // closing the only descriptor releases the lock
         fd_ = -1;
+        path_.clear();
     }
 }
 
