@@ -47,6 +47,7 @@ bool MainWindow::LoadProfile(const QString& fileName) {
     sorter_ = ColumnSorter();
     model_->Reload();
     profile_.SetChangeCount(0);
+    ShowLastSuccess(true);
     return true;
 }
 
@@ -90,7 +91,9 @@ bool MainWindow::SaveProfileAs() {
     AddToProfileMRU(settings_.Values.ProfileMRU, full.toStdString());
     RebuildRecentMenu();
     profile_.CurrentProfile = full.toStdString();
-    return SaveProfile(full, false);
+    const bool saved = SaveProfile(full, false);
+    ShowLastSuccess(false);
+    return saved;
 }
 
 void MainWindow::OpenProfile() {
@@ -120,6 +123,7 @@ void MainWindow::NewProfile() {
     model_->Reload();
     ShowFolderPage();
     profile_.SetChangeCount(0);
+    ShowLastSuccess(false);
 }
 
 void MainWindow::RebuildRecentMenu() {

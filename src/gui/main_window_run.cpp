@@ -180,6 +180,7 @@ void MainWindow::OnRunFinished() {
         statusBar()->showMessage(QStringLiteral("Log saved: ") +
                                  QString::fromStdString(run_->LogFilePath()));
     }
+    ShowLastSuccess(false);
     Q_EMIT runFinished();
     if (commandLineRun) {
         EndCommandLineRun(run::RunExitCode(run_->State().ErrorCount));
