@@ -155,5 +155,19 @@ TEST_F(RunLockTest, ARunKilledOutrightLeavesNoLockBehind) {
     EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
 }
 
+// A lock that cannot be made (the runtime folder cannot be created) must not cost the backup:
+// the run goes on and its log says that nothing keeps a second run out.
+TEST_F(RunLockTest, ALockThatCannotBeMadeIsAWarningAndTheRunGoesOn) {
+    WriteFile(tmp / "not a folder", "");
+    ScopedVariable runtime("XDG_RUNTIME_DIR", tmp / "not a folder");
+    const RunOutput run = Run(ShellQuote(profile_));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(" [Warning] Unable to lock profile " + profile_ +
+                                   " against a second run at once (" +
+                                   tmp / "not a folder/tarvelo/daily.kvf-"));
+    EXPECT_THAT(ReadFile(LogFilePath()), HasSubstr("[Warning] Unable to lock profile "));
+    EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(tmp / "out/d.zip")).exitCode, 0);
+}
+
 }  // namespace
 }  // namespace tarvelo::test
