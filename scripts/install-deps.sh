@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   zlib1g-dev libdeflate-dev libisal-dev liburing-dev nettle-dev libcurl4-openssl-dev libsystemd-dev libgtest-dev libgmock-dev
-  unzip zip 7zip p7zip-full libarchive-tools attr python3 python3-pyftpdlib python3-aiosmtpd
+  unzip zip 7zip p7zip-full libarchive-tools attr jq python3 python3-pyftpdlib python3-aiosmtpd
   default-jdk-headless openssl dbus-daemon python3-dbus python3-gi
   qt6-base-dev libqt6svg6 adwaita-icon-theme fonts-dejavu-core alsa-utils
   xvfb openbox xdotool wmctrl imagemagick

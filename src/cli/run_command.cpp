@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "profile/settings.h"
 #include "run/preflight_check.h"
 #include "run/run_driver.h"
+#include "run/run_status.h"
 #include "system/systemd_service_manager.h"
 #include "util/ascii_case.h"
 
@@ -31,6 +33,8 @@ struct Options {
     std::string settingsFile;
     AnswerMode answers = AnswerMode::Countdown;
     bool check = false;
+    bool status = false;
+    int maxAgeDays = 0;  // 0: as the profile says
     bool help = false;
     bool version = false;
     int threads = -1;  // -1: as the settings say
@@ -59,7 +63,7 @@ void InstallInterruptHandler() {
     platform::HandleStopSignals(OnInterrupt);
 }
 
-bool ParseThreadCount(const std::string& text, int& threads) {
+bool ParseSmallNumber(const std::string& text, int& threads) {
     if (text.empty() || text.size() > 4 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
@@ -90,7 +94,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
             } else {
                 value = a.substr(10);
             }
-            if (!ParseThreadCount(value, options.threads)) {
+            if (!ParseSmallNumber(value, options.threads)) {
                 error = "--threads needs a number from 0 (one per core) up, not \"" + value + "\"";
                 return false;
             }
@@ -102,6 +106,23 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
             options.answers = AnswerMode::Defaults;
         } else if (a == "--check") {
             options.check = true;
+        } else if (a == "--status") {
+            options.status = true;
+        } else if (a == "--max-age" || a.rfind("--max-age=", 0) == 0) {
+            std::string value;
+            if (a == "--max-age") {
+                if (i + 1 >= arguments.size()) {
+                    error = "--max-age needs a number of days";
+                    return false;
+                }
+                value = arguments[++i];
+            } else {
+                value = a.substr(10);
+            }
+            if (!ParseSmallNumber(value, options.maxAgeDays) || options.maxAgeDays < 1) {
+                error = "--max-age needs a number of days from 1 up, not \"" + value + "\"";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             options.help = true;
         } else if (a == "--version") {
@@ -112,6 +133,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         } else {
             options.positional.push_back(a);
         }
+    }
+    if (options.maxAgeDays > 0 && !options.status) {
+        error = "--max-age goes with --status";
+        return false;
     }
     return true;
 }
@@ -132,6 +157,40 @@ int CheckProfile(const Profile& profile, const Settings& settings) {
         return kExitSuccess;
     }
     return kExitNotStarted;
+}
+
+// --status: the profile's last run and last success; 0 fresh, 1 overdue or never, 2 unknown.
+int ShowStatus(const std::vector<std::string>& positional, const Settings& settings,
+               const Options& options) {
+    if (positional.size() != 1) {
+        std::fprintf(stderr, "tarvelo-run: --status needs one profile file\n");
+        return kExitNotStarted;
+    }
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(positional[0], ignored);
+    const std::string path = full.empty() ? positional[0] : full.string();
+    if (!platform::FileExists(path)) {
+        std::fprintf(stderr, "tarvelo-run: profile file not found: %s\n", positional[0].c_str());
+        return kExitNotStarted;
+    }
+    Profile profile;
+    std::string error;
+    if (!LoadProfile(profile, path, FileNameRules::FromSettings(settings), error)) {
+        std::fprintf(stderr, "tarvelo-run: %s\n", error.c_str());
+        return kExitNotStarted;
+    }
+    run::ProfileStatus status;
+    if (!run::ReadProfileStatus(run::SummaryFolders(settings), path, status, error)) {
+        std::fprintf(stderr, "tarvelo-run: %s\n", error.c_str());
+        return kExitNotStarted;
+    }
+    for (const std::string& problem : status.unreadable) {
+        std::fprintf(stderr, "tarvelo-run: warning: %s\n", problem.c_str());
+    }
+    const int maxAge = options.maxAgeDays > 0 ? options.maxAgeDays : profile.MaxAgeDays;
+    const std::time_t now = std::time(nullptr);
+    std::fputs(run::StatusReport(path, status, maxAge, now).c_str(), stdout);
+    return run::StatusExitCode(run::FreshnessOf(status, maxAge, now));
 }
 
 int RunProfile(Profile& profile, const Settings& settings, const Options& options,
@@ -162,7 +221,10 @@ int RunProfile(Profile& profile, const Settings& settings, const Options& option
     if (!driver.LogFilePath().empty()) {
         std::fprintf(stderr, "Log file: %s\n", driver.LogFilePath().c_str());
     }
-    return driver.State().ErrorCount == 0 ? kExitSuccess : kExitRunErrors;
+    if (!driver.SummaryFilePath().empty()) {
+        std::fprintf(stderr, "Summary: %s\n", driver.SummaryFilePath().c_str());
+    }
+    return run::RunExitCode(driver.State().ErrorCount);
 }
 
 }  // namespace
@@ -172,6 +234,7 @@ std::string RunCommandUsage() {
            "       tarvelo-run [OPTIONS] addtree /folder:DIR [/dest:source|parent|DIR]\n"
            "                   [/format:zip|rar|7z] [/name:complete|folder]\n"
            "       tarvelo-run --check [--settings FILE] PROFILE.kvf\n"
+           "       tarvelo-run --status [--max-age DAYS] [--settings FILE] PROFILE.kvf\n"
            "\n"
            "Runs a backup profile without the window: the run log goes to stdout, questions,\n"
            "warnings and a progress bar to stderr. Ctrl-C stops after the current step, a second\n"
@@ -185,14 +248,25 @@ std::string RunCommandUsage() {
            "                   (without these, a question takes its default after 60 s, or at\n"
            "                   once when standard input is not a terminal; the log says so)\n"
            "  --check          check the profile as a run would, change nothing, list problems\n"
+           "  --status         print the profile's last run and last successful run (from the\n"
+           "                   run summaries) and exit 0 when that success is younger than\n"
+           "                   the limit, 1 when it is older or there is none, 2 when it\n"
+           "                   cannot tell: for cron, a systemd timer or a monitoring check\n"
+           "  --max-age DAYS   the limit of --status (default: the profile's MaxAgeDays key,\n"
+           "                   else 7 days)\n"
            "  --threads N      threads that compress and test (0: one per core; default: the\n"
            "                   CompressionThreads setting)\n"
            "  --help, --version\n"
            "\n"
+           "One run per profile at a time: a run of a profile that another process is running\n"
+           "  refuses at once (exit code 2). The lock is a file in $XDG_RUNTIME_DIR/tarvelo/\n"
+           "  (else the state folder below) that ends with the process holding it.\n"
+           "\n"
            "Logs: each run's log is saved as \"tarvelo DATE.txt\" in the LogFolder setting,\n"
            "  by default $XDG_STATE_HOME/tarvelo/ (else ~/.local/state/tarvelo/); with\n"
            "  SaveLogs=False only the latest, as tarvelo.txt in that default folder. Log files\n"
-           "  are readable by their owner only.\n"
+           "  are readable by their owner only. Beside each log, \"tarvelo DATE.json\" sums the\n"
+           "  run up for scripts (result, exit code, each archive; docs/run-summary.md).\n"
            "\n"
            "Passwords: a password in an external archiver's parameters (such as 7-Zip's -p...)\n"
            "  is on the archiver's command line, which other local users can see (ps) while it\n"
@@ -206,7 +280,8 @@ std::string RunCommandUsage() {
            "included).\n"
            "\n"
            "Exit codes: 0 run without errors (or check passed), 1 run with errors,\n"
-           "            2 run not started (bad usage, unreadable profile, failed check),\n"
+           "            2 run not started (bad usage, unreadable profile, failed check, the\n"
+           "              profile being run by another process),\n"
            "            130 ended at once by a second Ctrl-C (or SIGTERM, SIGHUP).\n";
 }
 
@@ -225,7 +300,7 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
         std::printf("tarvelo-run %s\n", TARVELO_VERSION);
         return kExitSuccess;
     }
-    if (options.positional.empty()) {
+    if (options.positional.empty() && !options.status) {
         std::fputs(RunCommandUsage().c_str(), stderr);
         return kExitNotStarted;
     }
@@ -246,6 +321,10 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
     Settings& settings = settingsFile.Values;
     if (options.threads >= 0) {
         settings.CompressionThreads = options.threads;
+    }
+
+    if (options.status) {
+        return ShowStatus(options.positional, settings, options);
     }
 
     // A command word alone is a command without its parameter, not a profile name.

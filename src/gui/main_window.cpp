@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -147,6 +148,10 @@ void MainWindow::BuildLayout() {
     layout->addLayout(bottom);
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("sbMain"));
+    lblLastSuccess_ = new QLabel(this);
+    lblLastSuccess_->setObjectName(QStringLiteral("lblLastSuccess"));
+    lblLastSuccess_->hide();  // an untitled profile has never run
+    statusBar()->addPermanentWidget(lblLastSuccess_);
 
     QuickTour::Anchors anchors;
     anchors.folderList = folderPage_->List();

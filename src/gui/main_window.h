@@ -17,6 +17,7 @@
 #include "profile/settings.h"
 #include "run/exit_codes.h"
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -73,6 +74,8 @@ class MainWindow : public QMainWindow {
     ProgressPage* Progress() const { return progressPage_; }
     QuickTour* Tour() const { return tour_; }
     QPushButton* StartButton() const { return btnStart_; }
+    // "Last successful backup: ..." of the current profile, in the status bar.
+    QLabel* LastSuccessLabel() const { return lblLastSuccess_; }
     Page CurrentPage() const;
     RunPhase Phase() const { return phase_; }
     bool Running() const;
@@ -151,6 +154,10 @@ class MainWindow : public QMainWindow {
     FolderChooser DestinationChooser();
     void ReloadList();
     void SetExplorerStyle(int style);
+    // main_window_last_success.cpp
+    // Shows when the current profile last ran without errors (from its run summaries); with
+    // `warnWhenOverdue`, says so in the status bar when that is older than its MaxAgeDays.
+    void ShowLastSuccess(bool warnWhenOverdue);
     // main_window_run.cpp
     void ConnectRun();
     void SetRunActionsEnabled(bool enabled);
@@ -178,6 +185,7 @@ class MainWindow : public QMainWindow {
     QToolButton* btnOptions_ = nullptr;
     QToolButton* btnProgress_ = nullptr;
     QPushButton* btnStart_ = nullptr;
+    QLabel* lblLastSuccess_ = nullptr;
     QuickTour* tour_ = nullptr;
     TrayIcon* tray_ = nullptr;
     WaitWindow* waitWindow_ = nullptr;

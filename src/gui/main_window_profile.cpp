@@ -48,6 +48,7 @@ bool MainWindow::LoadProfile(const QString& fileName) {
     model_->Reload();
     RefreshOptionPages();
     profile_.SetChangeCount(0);
+    ShowLastSuccess(true);
     return true;
 }
 
@@ -91,7 +92,9 @@ bool MainWindow::SaveProfileAs() {
     AddToProfileMRU(settings_.Values.ProfileMRU, full.toStdString());
     RebuildRecentMenu();
     profile_.CurrentProfile = full.toStdString();
-    return SaveProfile(full, false);
+    const bool saved = SaveProfile(full, false);
+    ShowLastSuccess(false);
+    return saved;
 }
 
 void MainWindow::OpenProfile() {
@@ -122,6 +125,7 @@ void MainWindow::NewProfile() {
     RefreshOptionPages();
     ShowFolderPage();
     profile_.SetChangeCount(0);
+    ShowLastSuccess(false);
 }
 
 void MainWindow::RebuildRecentMenu() {

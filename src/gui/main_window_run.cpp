@@ -201,9 +201,10 @@ void MainWindow::OnRunFinished() {
         statusBar()->showMessage(QStringLiteral("Log saved: ") +
                                  QString::fromStdString(run_->LogFilePath()));
     }
+    ShowLastSuccess(false);
     Q_EMIT runFinished();
     if (commandLineRun) {
-        EndCommandLineRun(run_->State().ErrorCount == 0 ? kExitSuccess : kExitRunErrors);
+        EndCommandLineRun(run::RunExitCode(run_->State().ErrorCount));
     }
 }
 

@@ -21,4 +21,9 @@ std::string ApplicationConfigFolder(const std::string& application);
 // program's own folder is not writable).
 std::string ApplicationStateFolder(const std::string& application);
 
+// The folder for a program's files that live only as long as the user's session (locks),
+// with a trailing delimiter: on POSIX $XDG_RUNTIME_DIR/<application>/; empty when the session
+// has no such folder.
+std::string ApplicationRuntimeFolder(const std::string& application);
+
 }  // namespace tarvelo::platform

@@ -31,6 +31,7 @@ void Profile::ResetForNew() {
     RestartServices.clear();
     CurrentProfile = kUntitledProfileName;
     Entries.clear();
+    MaxAgeDays = kDefaultMaxAgeDays;
 }
 
 }  // namespace tarvelo

@@ -14,6 +14,10 @@
 
 namespace tarvelo {
 
+// How old, in days, the last successful run of a profile may be before it counts as overdue
+// (the profile key MaxAgeDays, when the file lacks it).
+inline constexpr int32_t kDefaultMaxAgeDays = 7;
+
 // The name of a profile that has never been saved (exact, case-sensitive comparison).
 inline constexpr const char* kUntitledProfileName = "Untitled.kvf";
 
@@ -26,6 +30,8 @@ class Profile {
     std::vector<ClearFilesRule> ClearFileRules;
     std::vector<std::string> StopServices;     // services stopped before archiving
     std::vector<std::string> RestartServices;  // services started afterwards, in this order
+    // MaxAgeDays: read, never written, so a value set by hand survives every save.
+    int32_t MaxAgeDays = kDefaultMaxAgeDays;
 
     // --- state ---
     std::string CurrentProfile = kUntitledProfileName;

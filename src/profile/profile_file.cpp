@@ -82,8 +82,15 @@ bool LoadProfile(Profile& profile, const std::string& fileName, const FileNameRu
     loaded.ClearFileRules = ReadRecords(store, kClearFileCountKey, ClearFilesRuleKeys());
     std::erase_if(loaded.ClearFileRules,
                   [](const ClearFilesRule& rule) { return rule.Path.empty(); });
+    loaded.MaxAgeDays = store.ReadInteger(kMaxAgeDaysKey, kDefaultMaxAgeDays);
     if (store.Failed()) {
         error = FailureMessage(store);
+        return false;
+    }
+    if (loaded.MaxAgeDays < 1) {
+        error = "The key " + std::string(kMaxAgeDaysKey) + " of \"" + fileName +
+                "\" must be a number of days from 1 up, not " + std::to_string(loaded.MaxAgeDays) +
+                ".";
         return false;
     }
     profile.Entries = std::move(loaded.Entries);
@@ -92,6 +99,7 @@ bool LoadProfile(Profile& profile, const std::string& fileName, const FileNameRu
     profile.ClearFileRules = std::move(loaded.ClearFileRules);
     profile.StopServices = std::move(loaded.StopServices);
     profile.RestartServices = std::move(loaded.RestartServices);
+    profile.MaxAgeDays = loaded.MaxAgeDays;
     profile.CurrentProfile = fileName;
     profile.SetChangeCount(0);
     return true;

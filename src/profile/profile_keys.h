@@ -18,6 +18,9 @@ std::span<const StoredKey<FolderEntry>> FolderEntryKeys();
 inline constexpr const char* kClearFileCountKey = "ClearFileCount";
 std::span<const StoredKey<ClearFilesRule>> ClearFilesRuleKeys();
 
+// Days the last successful run may be old (1 or more); read only (see Profile::MaxAgeDays).
+inline constexpr const char* kMaxAgeDaysKey = "MaxAgeDays";
+
 // The destination of entries that have none of their own (an older profile's single key).
 inline constexpr const char* kCommonDestinationKey = "DestinationFolder";
 

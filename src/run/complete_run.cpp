@@ -40,7 +40,9 @@ void RunDriver::CompleteRun() {
     if (profile_.Options.SendEMail) {
         MailLog();
     }
-    SaveLogFile();
+    const std::string logPath = LogPathNow();
+    SaveLogFile(logPath);
+    WriteSummary(logPath);
     state_.Running = false;
     state_.Uploading = false;
     state_.Mailing = false;
@@ -73,9 +75,10 @@ void RunDriver::MailLog() {
     const std::string when = DefaultDateTimeText(Now());
     log_.LogLine(sent ? "Log successfully e-mailed to " + to + " on " + when
                       : "E-mailed log to " + to + " failed on " + when);
+    mailLogResult_ = sent ? "sent" : "failed";
 }
 
-void RunDriver::SaveLogFile() {
+std::string RunDriver::LogPathNow() {
     std::string path;
     if (settings_.SaveLogs) {
         const std::string stamp =
@@ -92,6 +95,10 @@ void RunDriver::SaveLogFile() {
         platform::ForceDirectories(folder);
         path = folder + "tarvelo.txt";
     }
+    return path;
+}
+
+void RunDriver::SaveLogFile(const std::string& path) {
     std::string error;
     if (log_.SaveToFile(path, error)) {
         logFilePath_ = path;

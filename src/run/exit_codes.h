@@ -15,4 +15,9 @@ inline constexpr int kExitNotStarted = 2;
 // report a program ended by Ctrl-C.
 inline constexpr int kExitInterrupted = 130;
 
+// The exit code of a run that went through to its completion with `errorCount` errors.
+inline constexpr int RunExitCode(int errorCount) {
+    return errorCount == 0 ? kExitSuccess : kExitRunErrors;
+}
+
 }  // namespace tarvelo::run

@@ -1,6 +1,7 @@
 // RunDriver: one run of a profile, from validation to completion, split by phase.
 #include "run/run_driver.h"
 
+#include "run/profile_run_lock.h"
 #include "run/run_texts.h"
 #include "run/service_phases.h"
 #include "util/date_time.h"
@@ -111,6 +112,9 @@ void RunDriver::PollStop() {
 }
 
 void RunDriver::StopNow() {
+    if (state_.Running || state_.Uploading || state_.Mailing || state_.Verifying) {
+        stopRequested_ = true;  // the user's Stop, told apart from a failure that ends the run
+    }
     if (state_.Uploading) {
         host_.SetStopEnabled(false);
         state_.AbortRequested = true;
@@ -155,9 +159,34 @@ StartResult RunDriver::Start() {
     state_.CompletionDone = false;
     state_.Verifying = false;
     state_.VerifyErrorCount = 0;
+    // Before any check: a second run of the profile must change nothing, not even clean a
+    // name or make a folder. Held until this run has completed.
+    ProfileRunLock lock;
+    std::string lockNote;
+    if (!profile_.IsUntitled()) {
+        switch (lock.Acquire(profile_.CurrentProfile, Now(), lockNote)) {
+            case ProfileRunLock::Outcome::Busy:
+                host_.ShowError(lockNote);
+                WriteNotStartedSummary(lockNote);
+                return StartResult::ProfileInUse;
+            case ProfileRunLock::Outcome::NotLocked:
+                lockNote = "[Warning] " + lockNote;
+                break;
+            case ProfileRunLock::Outcome::Locked:
+                lockNote.clear();
+                break;
+        }
+    }
+    lastCheckMessage_.clear();
     const StartResult checked = Validate();
     if (checked != StartResult::Ran) {
+        WriteNotStartedSummary(checked == StartResult::InactiveFoldersDeclined
+                                   ? "Not all folders have been activated: the run was declined"
+                                   : lastCheckMessage_);
         return checked;
+    }
+    if (!lockNote.empty()) {
+        validationNotes_.insert(validationNotes_.begin(), lockNote);
     }
     workThread_ = platform::CurrentThreadId();
     BeginRun();

@@ -21,6 +21,7 @@
 #include "run/run_host.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
+#include "run/run_summary.h"
 #include "run/source_emptying.h"
 #include "run/start_result.h"
 #include "system/service_manager.h"
@@ -74,12 +75,17 @@ class RunDriver {
     const Profile& RunProfile() const { return profile_; }
     // The log file written by the completion (empty when none was written).
     const std::string& LogFilePath() const { return logFilePath_; }
+    // The run's summary written beside the log (empty when none was written).
+    const std::string& SummaryFilePath() const { return summaryFilePath_; }
 
   private:
     // run_validation.cpp
     StartResult Validate();
     StartResult CheckMailOption(bool enabled, const std::string& address, bool archives);
     StartResult CheckExternalArchiver();
+    // The boxes of the checks: shown, and kept as the reason a run did not start.
+    void ShowCheckWarning(const std::string& message);
+    void ShowCheckError(const std::string& message);
 
     // run_phases.cpp
     void BeginRun();
@@ -131,7 +137,19 @@ class RunDriver {
     // complete_run.cpp
     void CompleteRun();
     void MailLog();
-    void SaveLogFile();
+    // The log file's path for a run ending now, its folder made; the summary goes beside it.
+    std::string LogPathNow();
+    void SaveLogFile(const std::string& path);
+
+    // run_summary_phase.cpp
+    // An active entry has been through its archiver; `firstLine` is its first log line.
+    void NoteEntrySummary(size_t row, const std::string& archivePath, size_t firstLine);
+    void NoteEntryNotStarted(size_t row, const std::string& archivePath);
+    RunSummary Summarize() const;
+    // At the completion, beside the log at `logPath`.
+    void WriteSummary(const std::string& logPath);
+    // A run the lock or a check kept from starting: `why` is what the user was shown.
+    void WriteNotStartedSummary(const std::string& why);
     void StartProgramAfterRun();
 
     // Where the original pumped window messages: gives the host its turn and acts on a
@@ -163,6 +181,16 @@ class RunDriver {
     enum class Transfer { None, Mail, Upload };
     std::atomic<Transfer> transferInProgress_{Transfer::None};
     std::string logFilePath_;
+    std::string summaryFilePath_;
+    // What the summary says beyond the counters: each active entry as it ended, the archives
+    // that failed their test, the delivery steps' outcomes, a Stop from the user.
+    std::vector<EntrySummary> entrySummaries_;
+    std::set<std::string> failedVerifications_;
+    std::string mailLogResult_ = "off";
+    std::string mailArchivesResult_ = "off";
+    bool uploadAttempted_ = false;
+    bool stopRequested_ = false;
+    std::string lastCheckMessage_;
     mutable std::mutex progressMutex_;
     RunProgress published_;
     std::atomic<platform::ThreadId> workThread_{0};

@@ -47,6 +47,7 @@ void RunDriver::VerifyArchives() {
             if (entries > 0 || !loaded) {
                 if (!loaded || !VerifyArchive(path)) {
                     log_.LogLine("[Error] Verification failed on " + path);
+                    failedVerifications_.insert(path);
                     ++state_.VerifyErrorCount;
                     ++state_.ErrorCount;
                 } else {
@@ -70,6 +71,7 @@ void RunDriver::MailArchives() {
     if (!profile_.Options.MailArchives || state_.AbortRequested || state_.CreatedArchives.empty()) {
         return;
     }
+    mailArchivesResult_ = "failed";
     if (env_.delivery == nullptr) {
         log_.Plain();
         log_.LogLine("[Error] E-mail is not available in this build, archives were not e-mailed");
@@ -84,10 +86,12 @@ void RunDriver::MailArchives() {
         return;
     }
     DeliveryRun run = MakeDeliveryRun();
+    const int errorsBefore = state_.ErrorCount;
     transferInProgress_ = Transfer::Mail;
     env_.delivery->EMailArchives(run);
     transferInProgress_ = Transfer::None;
     state_.Mailing = false;
+    mailArchivesResult_ = state_.ErrorCount == errorsBefore ? "sent" : "failed";
 }
 
 void RunDriver::UploadArchives() {
@@ -96,6 +100,7 @@ void RunDriver::UploadArchives() {
     }
     log_.Plain();
     state_.FtpErrorCount = 0;
+    uploadAttempted_ = true;
     log_.LogBanner("FTP");
     if (env_.delivery == nullptr) {
         log_.LogLine("[Error] FTP is not available in this build, archives were not uploaded");

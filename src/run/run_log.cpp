@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "platform/platform.h"
+#include "run/private_file.h"
 
 namespace tarvelo::run {
 
@@ -75,34 +75,9 @@ std::string RunLog::Text() const {
 }
 
 bool RunLog::SaveToFile(const std::string& path, std::string& error) const {
-    // A log may name servers, users and folders and is e-mailed as it is: owner-only, from a
-    // temporary file created with that mode (and keeping it when renamed into place).
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    const std::string temp = platform::CreateTempFile(folder, ".tarvelo");
-    if (temp.empty()) {
+    // A log may name servers, users and folders and is e-mailed as it is: owner-only.
+    if (!WritePrivateFile(path, Text())) {
         error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
-        return false;
-    }
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
-            std::remove(temp.c_str());
-            return false;
-        }
-        out << Text();
-        out.flush();
-        if (!out) {
-            error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (!platform::RenameReplace(temp, path)) {
-        error = "Unable to write log file \"" + path + "\" (" + std::strerror(errno) + ")";
-        std::remove(temp.c_str());
         return false;
     }
     return true;

@@ -38,6 +38,12 @@ void RunDriver::BeginRun() {
     state_.ErrorCount = 0;
     state_.FtpErrorCount = 0;
     stopPending_ = false;
+    stopRequested_ = false;
+    entrySummaries_.clear();
+    failedVerifications_.clear();
+    mailLogResult_ = profile_.Options.SendEMail ? "failed" : "off";
+    mailArchivesResult_ = profile_.Options.MailArchives ? "skipped" : "off";
+    uploadAttempted_ = false;
     host_.RunStarted();
     host_.SetStopEnabled(true);
 
@@ -103,6 +109,7 @@ void RunDriver::ArchiveEntries() {
         host_.ShowWaitWindow(true);
     }
     const size_t count = profile_.Entries.size();
+    bool stopped = false;
     for (size_t row = 0; row < count; ++row) {
         const FolderEntry& entry = profile_.Entries[row];
         // Resolved here, once, for every archiver: an external one starts in the source folder
@@ -110,7 +117,14 @@ void RunDriver::ArchiveEntries() {
         const std::string archivePath =
             AbsolutePath(util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
                          ArchiveFileName(entry));
+        if (stopped) {
+            if (entry.Active) {
+                NoteEntryNotStarted(row, archivePath);
+            }
+            continue;
+        }
         if (entry.Active) {
+            const size_t firstLine = log_.Lines().size();
             archiveCreated_ = false;
             archiveIncomplete_ = false;
             archived_.clear();
@@ -120,15 +134,14 @@ void RunDriver::ArchiveEntries() {
                 log_.LogLine("Removed leftover temporary file " + left + " of an earlier run");
             }
             CompressOneFolder(row, archivePath);
+            NoteEntrySummary(row, archivePath, firstLine);
             if (archiveCreated_ && !archiveIncomplete_) {
                 entryArchives_[row] = archivePath;
                 entryArchived_[row] = std::move(archived_);
             }
         }
         PollStop();
-        if (state_.AbortRequested) {
-            break;
-        }
+        stopped = state_.AbortRequested;
     }
     if (external) {
         host_.ShowWaitWindow(false);

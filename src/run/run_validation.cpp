@@ -10,21 +10,30 @@
 
 namespace tarvelo::run {
 
+void RunDriver::ShowCheckWarning(const std::string& message) {
+    lastCheckMessage_ = message;
+    host_.ShowWarning(message);
+}
+
+void RunDriver::ShowCheckError(const std::string& message) {
+    lastCheckMessage_ = message;
+    host_.ShowError(message);
+}
+
 StartResult RunDriver::CheckMailOption(bool enabled, const std::string& address, bool archives) {
     if (!enabled) {
         return StartResult::Ran;
     }
     if (settings_.SMTPServer.empty() || settings_.SMTPPort == 0 || settings_.SMTPEMail.empty()) {
-        host_.ShowWarning(archives ? "E-mailing of archives requires an SMTP server. Update your "
-                                     "SMTP server settings in File|Preferences."
-                                   : "E-mailing of the log file requires an SMTP server. Update "
-                                     "your SMTP server settings in File|Preferences.");
+        ShowCheckWarning(archives ? "E-mailing of archives requires an SMTP server. Update your "
+                                    "SMTP server settings in File|Preferences."
+                                  : "E-mailing of the log file requires an SMTP server. Update "
+                                    "your SMTP server settings in File|Preferences.");
         return archives ? StartResult::ArchiveMailNeedsServer : StartResult::LogMailNeedsServer;
     }
     if (address.empty()) {
-        host_.ShowWarning(archives
-                              ? "E-mailing of archives option requires an e-mail address."
-                              : "E-mailing of the log file option requires an e-mail address.");
+        ShowCheckWarning(archives ? "E-mailing of archives option requires an e-mail address."
+                                  : "E-mailing of the log file option requires an e-mail address.");
         return archives ? StartResult::ArchiveMailNeedsAddress : StartResult::LogMailNeedsAddress;
     }
     return StartResult::Ran;
@@ -36,11 +45,11 @@ StartResult RunDriver::CheckExternalArchiver() {
         return StartResult::Ran;
     }
     if (archiver.path.empty()) {
-        host_.ShowWarning(archiver.notConfiguredMessage);
+        ShowCheckWarning(archiver.notConfiguredMessage);
         return StartResult::ArchiverNotConfigured;
     }
     if (!platform::FileExists(archiver.path)) {
-        host_.ShowWarning(archiver.notFoundMessage);
+        ShowCheckWarning(archiver.notFoundMessage);
         return StartResult::ArchiverNotFound;
     }
     return StartResult::Ran;
@@ -58,25 +67,25 @@ StartResult RunDriver::Validate() {
     }
     std::vector<FolderEntry>& entries = profile_.Entries;
     if (entries.empty()) {
-        host_.ShowWarning(
+        ShowCheckWarning(
             "No folders have been selected. Select at least one folder before starting.");
         return StartResult::NoFolders;
     }
     for (const FolderEntry& entry : entries) {
         if (entry.ArchiveName.empty()) {
-            host_.ShowWarning("Missing archive name property, check and retry.");
+            ShowCheckWarning("Missing archive name property, check and retry.");
             return StartResult::MissingArchiveName;
         }
     }
     for (const FolderEntry& entry : entries) {
         if (entry.DestinationFolder.empty()) {
-            host_.ShowWarning("Missing destination folder property, check and retry.");
+            ShowCheckWarning("Missing destination folder property, check and retry.");
             return StartResult::MissingDestination;
         }
     }
     // A profile without a usable archiver would run and archive nothing.
     if (options.ArchiveFormat < kFormatBuiltInZip || options.ArchiveFormat > kFormatWinZip) {
-        host_.ShowWarning(kNoArchiverMessage);
+        ShowCheckWarning(kNoArchiverMessage);
         return StartResult::NoArchiveFormat;
     }
 
@@ -92,14 +101,14 @@ StartResult RunDriver::Validate() {
         const std::string problem =
             ControlCharacterProblem(entry.Folder, name, ExpandDestination(entry.DestinationFolder));
         if (!problem.empty()) {
-            host_.ShowWarning(problem);
+            ShowCheckWarning(problem);
             return StartResult::ControlCharacterInName;
         }
     }
     for (const FolderEntry& entry : entries) {
         const std::string folder = ExpandDestination(entry.DestinationFolder);
         if (!platform::FolderExists(folder) && !platform::ForceDirectories(folder)) {
-            host_.ShowError("Unable to create folder \"" + folder + "\"");
+            ShowCheckError("Unable to create folder \"" + folder + "\"");
             return StartResult::DestinationNotCreated;
         }
     }
@@ -121,7 +130,7 @@ StartResult RunDriver::Validate() {
         duplicate = duplicate || !names.insert(entry.ArchiveName).second;
     }
     if (duplicate && !profile_.Options.AlwaysSaveAbsolutePath) {
-        host_.ShowWarning("Duplicate archive names found. Absolute paths option activated.");
+        ShowCheckWarning("Duplicate archive names found. Absolute paths option activated.");
         profile_.Options.AlwaysSaveAbsolutePath = true;
         host_.OptionAdjusted(AdjustedOption::AlwaysSaveAbsolutePath, true);
     }
@@ -132,7 +141,7 @@ StartResult RunDriver::Validate() {
         ++(entry.Active ? state_.ActiveCount : state_.InactiveCount);
     }
     if (state_.ActiveCount == 0) {
-        host_.ShowWarning("No folders have been activated, nothing to do.");
+        ShowCheckWarning("No folders have been activated, nothing to do.");
         return StartResult::NoActiveFolders;
     }
     if (state_.InactiveCount > 0) {

@@ -8,6 +8,7 @@ enum class StartResult {
     Ran,            // every check passed and the run went through to its completion
     StopRequested,  // a run was already under way: the call was the Stop command
     // The checks made before a run, in the order they are made.
+    ProfileInUse,            // another process is running the same profile file
     LogMailNeedsServer,      // log e-mail without SMTP server, port or sender
     LogMailNeedsAddress,     // log e-mail without an address
     ArchiveMailNeedsServer,  // archive e-mail without SMTP server, port or sender

@@ -1,6 +1,9 @@
 // Path-name helpers on plain strings.
 #include "util/path_utils.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/platform.h"
 
 namespace tarvelo::util {
@@ -57,6 +60,12 @@ bool HasControlCharacter(const std::string& text) {
         }
     }
     return false;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error || resolved.empty() ? path : resolved.string();
 }
 
 std::string ShowControlCharacters(const std::string& text) {

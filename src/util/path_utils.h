@@ -35,6 +35,10 @@ bool HasInvalidFileNameChars(const std::string& text);
 // file name would make a name no one can type and, as CR or LF, forge lines in a log.
 bool HasControlCharacter(const std::string& text);
 
+// The path with symbolic links, "." and ".." resolved as far as it exists (the rest kept as it
+// is), so that two names of one file compare equal; the path itself when that fails.
+std::string ResolvedPath(const std::string& path);
+
 // The text with each control character written as $hh (and "$" as "$$"), as profiles write it:
 // fit to show in a message or a log line.
 std::string ShowControlCharacters(const std::string& text);

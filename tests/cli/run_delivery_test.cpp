@@ -65,6 +65,12 @@ class RunDeliveryTest : public TarveloRunTest {
     }
 };
 
+// What the summary of this year's run says of its mail and upload, as jq prints it.
+std::string DeliveryInSummary(const std::string& logFile) {
+    const std::string summary = logFile.substr(0, logFile.size() - 4) + ".json";
+    return RunShell("jq -c '[.mail.log, .mail.archives, .upload]' " + ShellQuote(summary)).output;
+}
+
 TEST_F(RunDeliveryTest, ArchivesAreUploadedAndMailedAndTheLogIsMailed) {
     fs::create_directories(tmp / "ftproot/incoming");
     fs::create_directories(tmp / "mail");
@@ -112,6 +118,7 @@ TEST_F(RunDeliveryTest, ArchivesAreUploadedAndMailedAndTheLogIsMailed) {
     EXPECT_THAT(mails[2].envelopeTo, ::testing::ElementsAre("ops@example.org"));
     EXPECT_THAT(mails[2].subject, HasSubstr("Tarvelo task successful"));
     EXPECT_THAT(mails[2].body, HasSubstr("All folders archived"));
+    EXPECT_EQ(DeliveryInSummary(LogFilePath()), "[\"sent\",\"sent\",\"done\"]\n");
 }
 
 TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
@@ -155,6 +162,7 @@ TEST_F(RunDeliveryTest, CtrlCDuringTheUploadDisconnectsAndCompletesOnce) {
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find("Task completed", first + 1), std::string::npos);  // once
     EXPECT_TRUE(fs::exists(LogFilePath()));
+    EXPECT_EQ(DeliveryInSummary(LogFilePath()), "[\"off\",\"off\",\"stopped\"]\n");
 }
 
 // Ctrl-C is the Stop command: it must end a slow transfer at once, not after the whole
@@ -244,6 +252,7 @@ TEST_F(RunDeliveryTest, UntrustedTlsFailsTheTransfersUntilTheUserTurnsTlsOff) {
     EXPECT_THAT(run.out, HasSubstr("SMTPUseTLS=False"));
     EXPECT_TRUE(fs::is_empty(tmp / "ftproot")) << run.out;
     EXPECT_TRUE(ReadStoredMails(tmp / "mail").empty());
+    EXPECT_EQ(DeliveryInSummary(LogFilePath()), "[\"off\",\"failed\",\"failed\"]\n");
 
     std::vector<std::string> plain = SmtpSettings(smtp.port());
     plain.push_back("FTPUseTLS=False");
@@ -253,6 +262,7 @@ TEST_F(RunDeliveryTest, UntrustedTlsFailsTheTransfersUntilTheUserTurnsTlsOff) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(ReadFile(tmp / "ftproot/first.zip"), ReadFile(tmp / "out/first.zip"));
     EXPECT_EQ(ReadStoredMails(tmp / "mail").size(), 1u);
+    EXPECT_EQ(DeliveryInSummary(LogFilePath()), "[\"off\",\"sent\",\"done\"]\n");
 }
 
 TEST_F(RunDeliveryTest, MailRefusedForItsSizeIsLoggedWithTheServersReply) {

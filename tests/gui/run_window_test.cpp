@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
 
 #include "gui/countdown_box.h"
 #include "gui/folder_model.h"
@@ -18,6 +19,7 @@
 #include "gui/progress_page.h"
 #include "gui/window_services.h"
 #include "gui_test_support.h"
+#include "run/profile_run_lock.h"
 #include "support/file_hold.h"
 
 using namespace tarvelo;
@@ -357,6 +359,33 @@ class RunWindowTest : public QObject {
         QCOMPARE(Archives(box_->Path(QStringLiteral("out"))).size(), withErrors ? 0 : 1);
         ExpectVerified(Archives(box_->Path(QStringLiteral("out"))));
         QCOMPARE(LogFiles(box_->Path(QStringLiteral("logs"))).size(), 1);
+    }
+
+    // The window's command-line run takes the same lock as tarvelo-run: a profile that is
+    // being run (here by this process, through the core's lock) ends it with exit code 2.
+    void profileBeingRunElsewhereEndsTheCommandLineRunWithExitTwo() {
+        SetBoxSecondsForTesting(1);
+        const QString data = box_->MakeFolder(QStringLiteral("busy data"));
+        box_->MakeFile(QStringLiteral("busy data/file.txt"), 1000);
+        const QString profile =
+            gui::test::WriteProfile(box_->Path(QStringLiteral("busy.kvf")), {data},
+                                    {QStringLiteral("a")}, box_->Path(QStringLiteral("out")));
+        run::ProfileRunLock held;
+        std::string note;
+        QCOMPARE(held.Acquire(profile.toStdString(), std::time(nullptr), note),
+                 run::ProfileRunLock::Outcome::Locked);
+        QString shown;
+        gui::test::AnswerNextBox(QMessageBox::Ok, &shown);
+        MainWindow window(box_->Options({profile}));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+        QCOMPARE(window.ExitCode(), kExitNotStarted);
+        const QString expected = QStringLiteral("Profile %1 is being run by process %2 since ")
+                                     .arg(profile)
+                                     .arg(QCoreApplication::applicationPid());
+        QVERIFY2(shown.contains(expected), qPrintable(shown));
+        QVERIFY(Archives(box_->Path(QStringLiteral("out"))).isEmpty());
+        QVERIFY(LogFiles(box_->Path(QStringLiteral("logs"))).isEmpty());
     }
 
     void failedCheckOnTheCommandLineExitsTwo() {

@@ -159,6 +159,41 @@ TEST_F(ProfileFileTest, BadValueFailsNamingFileAndKeyAndChangesNothing) {
     EXPECT_THAT(error, HasSubstr("\"\\\\FolderCount\" as integer"));
 }
 
+// MaxAgeDays: how old the last success may be for --status; never written, so a value set by
+// hand survives the window's saves, and a bad one names the key and the file.
+TEST_F(ProfileFileTest, MaxAgeDaysIsReadKeptThroughSavesAndCheckedWhenBad) {
+    const std::string path = tmp / "age.kvf";
+    const struct {
+        std::string line;  // empty: the key is missing
+        bool loads;
+        int32_t days;
+        std::string error;
+    } cases[] = {
+        {"", true, 7, ""},
+        {"MaxAgeDays=30", true, 30, ""},
+        {"MaxAgeDays=0", false, 0,
+         "The key MaxAgeDays of \"" + path + "\" must be a number of days from 1 up, not 0."},
+        {"MaxAgeDays=-2", false, 0, "not -2."},
+        {"MaxAgeDays=week", false, 0, "\"\\\\MaxAgeDays\" as integer"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, "[]\r\nFolderCount=0\r\n" + (c.line.empty() ? "" : c.line + "\r\n"));
+        profile = Profile();
+        ASSERT_EQ(Load(path), c.loads) << c.line << error;
+        if (!c.loads) {
+            EXPECT_THAT(error, HasSubstr(c.error)) << c.line;
+            EXPECT_EQ(profile.MaxAgeDays, kDefaultMaxAgeDays) << c.line;
+            continue;
+        }
+        EXPECT_EQ(profile.MaxAgeDays, c.days) << c.line;
+        ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+        const std::string text = ReadFile(path);
+        EXPECT_EQ(text.find("MaxAgeDays") != std::string::npos, !c.line.empty()) << text;
+        ASSERT_TRUE(Load(path));
+        EXPECT_EQ(profile.MaxAgeDays, c.days);
+    }
+}
+
 Profile SampleProfile() {
     Profile p;
     FolderEntry a;

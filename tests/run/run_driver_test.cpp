@@ -3,6 +3,8 @@
 #include "run/run_driver.h"
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "profile/profile_file.h"
+#include "run/profile_run_lock.h"
 #include "run/run_texts.h"
 
 #include "support/recording_run_host.h"
@@ -119,6 +122,54 @@ class RunDriverTest : public test::TempDirTest {
     ToyServices services;
     std::unique_ptr<RunDriver> driver;
 };
+
+// The window runs profiles through the same Start as tarvelo-run: a profile that another
+// process holds is refused before any check (no folder made, no name cleaned), with its box.
+TEST_F(RunDriverTest, AProfileAnotherProcessIsRunningIsRefusedBeforeAnyCheck) {
+    AddEntry("one");
+    profile.Entries[0].ArchiveName = "needs cleaning?";
+    test::WriteFile(tmp / "p.kvf", "[]\r\n");
+    profile.CurrentProfile = tmp / "p.kvf";
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);  // else the read below never sees the end
+        ProfileRunLock lock;
+        std::string message;
+        const bool locked = lock.Acquire(tmp / "p.kvf", std::time(nullptr), message) ==
+                            ProfileRunLock::Outcome::Locked;
+        const char answer = locked ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        char done = 0;
+        (void)!read(release[0], &done, 1);  // until the test closes its end
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+
+    EXPECT_EQ(Run(), StartResult::ProfileInUse);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_THAT(host.errors[0], HasSubstr("Profile " + tmp / "p.kvf" + " is being run by process " +
+                                          std::to_string(holder) + " since "));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
+    EXPECT_EQ(profile.Entries[0].ArchiveName, "needs cleaning?");
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    host.errors.clear();
+    EXPECT_EQ(Run(), StartResult::Ran);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(ProfileLockPath(tmp / "p.kvf")));
+}
 
 TEST_F(RunDriverTest, ServicesStopBeforeTheFirstFolderAndRestartBeforeTheEndOfArchiving) {
     AddEntry("one");

@@ -59,4 +59,15 @@ std::string ApplicationStateFolder(const std::string& application) {
     return state + application + "/";
 }
 
+std::string ApplicationRuntimeFolder(const std::string& application) {
+    std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+    if (runtime.empty() || runtime[0] != '/') {
+        return {};
+    }
+    if (runtime.back() != '/') {
+        runtime += '/';
+    }
+    return runtime + application + "/";
+}
+
 }  // namespace tarvelo::platform
