@@ -24,6 +24,7 @@
 #include "gui/folder_page.h"
 #include "gui/icons.h"
 #include "gui/main_actions.h"
+#include "gui/options/clear_files_page.h"
 #include "gui/options_page.h"
 #include "gui/preferences/preferences_dialog.h"
 #include "gui/progress_page.h"
@@ -111,6 +112,8 @@ void MainWindow::BuildLayout() {
     pages_ = new QStackedWidget(this);
     folderPage_ = new FolderPage(profile_, model_, pages_);
     optionsPage_ = new OptionsPage(services_->Available(), pages_);
+    clearFilesPage_ = new ClearFilesPage(profile_, options_.services, optionsPage_);
+    optionsPage_->Place(QStringLiteral("Clear files"), clearFilesPage_);
     progressPage_ = new ProgressPage(pages_);
     pages_->addWidget(folderPage_);
     pages_->addWidget(optionsPage_);

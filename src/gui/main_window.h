@@ -26,6 +26,7 @@ class ServiceManager;
 
 namespace tarvelo::gui {
 
+class ClearFilesPage;
 class FolderModel;
 class FolderPage;
 class MainActions;
@@ -65,6 +66,7 @@ class MainWindow : public QMainWindow {
     FolderModel* Model() const { return model_; }
     FolderPage* Folders() const { return folderPage_; }
     OptionsPage* Options() const { return optionsPage_; }
+    ClearFilesPage* ClearFiles() const { return clearFilesPage_; }
     ProgressPage* Progress() const { return progressPage_; }
     QuickTour* Tour() const { return tour_; }
     QPushButton* StartButton() const { return btnStart_; }
@@ -164,6 +166,7 @@ class MainWindow : public QMainWindow {
     QStackedWidget* pages_ = nullptr;
     FolderPage* folderPage_ = nullptr;
     OptionsPage* optionsPage_ = nullptr;
+    ClearFilesPage* clearFilesPage_ = nullptr;
     ProgressPage* progressPage_ = nullptr;
     QToolButton* btnSelectFolders_ = nullptr;
     QToolButton* btnOptions_ = nullptr;

@@ -10,6 +10,7 @@
 #include "gui/folder_model.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
+#include "gui/options/clear_files_page.h"
 #include "profile/profile_file.h"
 
 namespace tarvelo::gui {
@@ -46,6 +47,7 @@ bool MainWindow::LoadProfile(const QString& fileName) {
     }
     sorter_ = ColumnSorter();
     model_->Reload();
+    clearFilesPage_->ShowProfile();
     profile_.SetChangeCount(0);
     return true;
 }
@@ -118,6 +120,7 @@ void MainWindow::NewProfile() {
     }
     sorter_ = ColumnSorter();
     model_->Reload();
+    clearFilesPage_->ShowProfile();
     ShowFolderPage();
     profile_.SetChangeCount(0);
 }

@@ -109,6 +109,13 @@ QWidget* OptionsPage::Page(const QString& nodeText) const {
     return nullptr;
 }
 
+void OptionsPage::Place(const QString& nodeText, QWidget* content) {
+    QWidget* page = Page(nodeText);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
 void OptionsPage::FocusTree() {
     tree_->setFocus();
 }

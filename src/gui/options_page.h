@@ -21,6 +21,8 @@ class OptionsPage : public QWidget {
     QString CurrentCategory() const;
     QString InfoText() const;
     QWidget* Page(const QString& nodeText) const;
+    // Puts `content` on the page of the category named `nodeText`.
+    void Place(const QString& nodeText, QWidget* content);
     void FocusTree();
 
   private:

@@ -51,7 +51,10 @@ bool ReplaceClearFilesRule(Profile& profile, size_t index, const ClearFilesRule&
     if (index >= profile.ClearFileRules.size()) {
         return false;
     }
-    profile.ClearFileRules[index] = rule;
+    if (profile.ClearFileRules[index] != rule) {
+        profile.ClearFileRules[index] = rule;
+        profile.IncrementChanges();
+    }
     return true;
 }
 
@@ -86,10 +89,14 @@ ClearFilesRule RuleFromEditorValues(const ClearFilesEditorValues& values) {
     return rule;
 }
 
+std::string CheckClearFilesListToSave(const std::vector<ClearFilesRule>& rules) {
+    return rules.empty() ? "An empty folder list can not be saved." : std::string();
+}
+
 bool SaveClearFilesList(const std::vector<ClearFilesRule>& rules, const std::string& path,
                         std::string& error) {
-    if (rules.empty()) {
-        error = "An empty folder list can not be saved.";
+    error = CheckClearFilesListToSave(rules);
+    if (!error.empty()) {
         return false;
     }
     KeyValueStore store;

@@ -62,10 +62,14 @@ TEST_F(ClearFilesListTest, EditsCountChanges) {
     AddClearFilesRule(profile, {"/b/*", "1"});
     AddClearFilesRule(profile, {"/c/*", "2"});
     EXPECT_EQ(profile.ProfileChangeCount, 4);
+    // An edit that changes the rule counts; one that leaves it as it was does not.
     EXPECT_TRUE(ReplaceClearFilesRule(profile, 1, {"/b/*.x", "5"}));
-    EXPECT_EQ(profile.ProfileChangeCount, 4);
+    EXPECT_EQ(profile.ProfileChangeCount, 5);
+    EXPECT_TRUE(ReplaceClearFilesRule(profile, 1, {"/b/*.x", "5"}));
+    EXPECT_EQ(profile.ProfileChangeCount, 5);
+    EXPECT_FALSE(ReplaceClearFilesRule(profile, 3, {"/d/*", ""}));
     EXPECT_EQ(DeleteClearFilesRules(profile, {0, 2}), 2);
-    EXPECT_EQ(profile.ProfileChangeCount, 6);
+    EXPECT_EQ(profile.ProfileChangeCount, 7);
     ASSERT_EQ(profile.ClearFileRules.size(), 1u);
     EXPECT_EQ(profile.ClearFileRules[0].Path, "/b/*.x");
 }
@@ -73,6 +77,8 @@ TEST_F(ClearFilesListTest, EditsCountChanges) {
 TEST_F(ClearFilesListTest, SavedListLayoutAndLoadingAppends) {
     const std::string path = tmp / "rules.kvl";
     std::string error;
+    EXPECT_EQ(CheckClearFilesListToSave({}), "An empty folder list can not be saved.");
+    EXPECT_EQ(CheckClearFilesListToSave({{"/tmp/*", ""}}), "");
     EXPECT_FALSE(SaveClearFilesList({}, path, error));
     EXPECT_EQ(error, "An empty folder list can not be saved.");
     EXPECT_FALSE(std::filesystem::exists(path));
