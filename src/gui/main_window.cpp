@@ -25,6 +25,7 @@
 #include "gui/icons.h"
 #include "gui/main_actions.h"
 #include "gui/options/clear_files_page.h"
+#include "gui/options/services_page.h"
 #include "gui/options_page.h"
 #include "gui/preferences/preferences_dialog.h"
 #include "gui/progress_page.h"
@@ -47,7 +48,8 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
     }
     profile_.CaptionChanged = [this](const std::string&) { UpdateCaption(); };
     setWindowIcon(ApplicationIcon());
-    services_ = std::make_unique<system::SystemdServiceManager>();
+    services_ = options_.serviceManager ? options_.serviceManager()
+                                        : std::make_unique<system::SystemdServiceManager>();
 
     model_ = new FolderModel(profile_, this);
     actions_ = new MainActions(this);
@@ -114,6 +116,11 @@ void MainWindow::BuildLayout() {
     optionsPage_ = new OptionsPage(services_->Available(), pages_);
     clearFilesPage_ = new ClearFilesPage(profile_, options_.services, optionsPage_);
     optionsPage_->Place(QStringLiteral("Clear files"), clearFilesPage_);
+    if (services_->Available()) {
+        servicesPage_ = new ServicesPage(profile_, *services_, optionsPage_);
+        optionsPage_->Place(QStringLiteral("Services"), servicesPage_);
+        servicesPage_->RefreshServices();
+    }
     progressPage_ = new ProgressPage(pages_);
     pages_->addWidget(folderPage_);
     pages_->addWidget(optionsPage_);

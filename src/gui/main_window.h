@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ class ServiceManager;
 namespace tarvelo::gui {
 
 class ClearFilesPage;
+class ServicesPage;
 class FolderModel;
 class FolderPage;
 class MainActions;
@@ -41,6 +43,8 @@ struct WindowOptions {
     std::string settingsFile;  // empty: found as tarvelo-run finds it
     QStringList arguments;     // the command line, without the program name
     WindowServices services = WindowServices::Desktop();
+    // The system's service manager; empty: systemd's.
+    std::function<std::unique_ptr<system::ServiceManager>()> serviceManager;
     // Delay of the one-shot command-line evaluation after the window is shown.
     int commandLineDelayMs = 100;
 };
@@ -67,6 +71,8 @@ class MainWindow : public QMainWindow {
     FolderPage* Folders() const { return folderPage_; }
     OptionsPage* Options() const { return optionsPage_; }
     ClearFilesPage* ClearFiles() const { return clearFilesPage_; }
+    // Null when no service manager can be reached.
+    ServicesPage* Services() const { return servicesPage_; }
     ProgressPage* Progress() const { return progressPage_; }
     QuickTour* Tour() const { return tour_; }
     QPushButton* StartButton() const { return btnStart_; }
@@ -167,6 +173,7 @@ class MainWindow : public QMainWindow {
     FolderPage* folderPage_ = nullptr;
     OptionsPage* optionsPage_ = nullptr;
     ClearFilesPage* clearFilesPage_ = nullptr;
+    ServicesPage* servicesPage_ = nullptr;
     ProgressPage* progressPage_ = nullptr;
     QToolButton* btnSelectFolders_ = nullptr;
     QToolButton* btnOptions_ = nullptr;

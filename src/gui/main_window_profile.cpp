@@ -11,6 +11,7 @@
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
 #include "gui/options/clear_files_page.h"
+#include "gui/options/services_page.h"
 #include "profile/profile_file.h"
 
 namespace tarvelo::gui {
@@ -48,6 +49,9 @@ bool MainWindow::LoadProfile(const QString& fileName) {
     sorter_ = ColumnSorter();
     model_->Reload();
     clearFilesPage_->ShowProfile();
+    if (servicesPage_ != nullptr) {
+        servicesPage_->ShowProfile();
+    }
     profile_.SetChangeCount(0);
     return true;
 }
@@ -121,6 +125,9 @@ void MainWindow::NewProfile() {
     sorter_ = ColumnSorter();
     model_->Reload();
     clearFilesPage_->ShowProfile();
+    if (servicesPage_ != nullptr) {
+        servicesPage_->ShowProfile();
+    }
     ShowFolderPage();
     profile_.SetChangeCount(0);
 }
