@@ -22,6 +22,7 @@
 #include "gui/folder_list_view.h"
 #include "gui/folder_model.h"
 #include "gui/folder_page.h"
+#include "gui/ftp_site_manager_dialog.h"
 #include "gui/icons.h"
 #include "gui/main_actions.h"
 #include "gui/options/clear_files_page.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
         // Shown once the window is up; the defaults stand in for what could not be read.
         settingsError_ = QString::fromStdString(settings_.Error());
     }
+    ftpSites_.Load(settings_.Store());
     profile_.CaptionChanged = [this](const std::string&) { UpdateCaption(); };
     setWindowIcon(ApplicationIcon());
     services_ = options_.serviceManager ? options_.serviceManager()
@@ -168,6 +170,7 @@ void MainWindow::ConnectActions() {
     connect(a.actLoadProfileDefaults, &QAction::triggered, this, &MainWindow::LoadDefaults);
     connect(a.actSaveProfileDefaults, &QAction::triggered, this, &MainWindow::SaveDefaults);
     connect(a.actPreferences, &QAction::triggered, this, &MainWindow::OpenPreferences);
+    connect(a.actFTPManager, &QAction::triggered, this, &MainWindow::OpenFtpSiteManager);
     connect(a.actStart, &QAction::triggered, this, &MainWindow::StartOrStop);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
 
@@ -262,6 +265,13 @@ void MainWindow::OpenPreferences() {
     dialog.exec();
 }
 
+void MainWindow::OpenFtpSiteManager() {
+    const std::vector<FtpSite> before = ftpSites_.Sites();
+    FtpSiteManagerDialog dialog(ftpSites_, this);
+    dialog.exec();
+    ftpSitesChanged_ = ftpSitesChanged_ || ftpSites_.Sites() != before;
+}
+
 void MainWindow::UpdateCaption() {
     const QString caption = QString::fromStdString(profile_.Caption());
     setWindowTitle(runTitle_.isEmpty() ? caption : runTitle_ + QStringLiteral(" - ") + caption);
@@ -348,6 +358,9 @@ void MainWindow::WriteSettingsAtClose() {
     s.List = style == ViewStyle::List;
     s.Details = style == ViewStyle::Details;
     s.ShellTreeFolder = folderPage_->Explorer()->SelectedFolder().toStdString();
+    if (ftpSitesChanged_) {
+        ftpSites_.Save(settings_.Store());
+    }
     if (!settings_.Save()) {
         ShowError(this, QString::fromStdString(settings_.Error()));
     }

@@ -13,6 +13,7 @@
 #include "folderlist/folder_list_ops.h"
 #include "gui/window_services.h"
 #include "profile/command_line.h"
+#include "profile/ftp_site_table.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/exit_codes.h"
@@ -66,6 +67,8 @@ class MainWindow : public QMainWindow {
     // --- state, for the program and its tests ---
     Profile& CurrentProfile() { return profile_; }
     SettingsFile& SettingsStore() { return settings_; }
+    // The saved FTP sites, read at start-up and written at close when they changed.
+    FtpSiteTable& FtpSites() { return ftpSites_; }
     MainActions* Actions() const { return actions_; }
     FolderModel* Model() const { return model_; }
     FolderPage* Folders() const { return folderPage_; }
@@ -101,6 +104,8 @@ class MainWindow : public QMainWindow {
     void ShowOptionsPage();
     // actPreferencesExecute: the Preferences dialog, modal; its OK changes the settings.
     void OpenPreferences();
+    // actFTPManagerExecute: the FTP site manager, modal, over the live site table.
+    void OpenFtpSiteManager();
 
     // --- folder list ---
     void AddSelectedFolder();
@@ -164,6 +169,9 @@ class MainWindow : public QMainWindow {
 
     WindowOptions options_;
     SettingsFile settings_;
+    FtpSiteTable ftpSites_;
+    // Saving obscures every password anew: the sites are written only when they changed.
+    bool ftpSitesChanged_ = false;
     QString settingsError_;
     Profile profile_;
     std::unique_ptr<system::ServiceManager> services_;
