@@ -263,6 +263,25 @@ class ClearFilesPageTest : public QObject {
         page->actClearFoldersOpen->trigger();
         QVERIFY2(error.contains(QStringLiteral("bad.kvl")), qPrintable(error));
         QCOMPARE(page->List()->topLevelItemCount(), 4);
+
+        // The keys of the list: Delete deletes the selected rule, Insert opens the editor.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ShowOptionsPage();
+        window.Options()->SelectCategory(QStringLiteral("Clear files"));
+        page->DeleteFilesBox()->click();
+        page->List()->setFocus();
+        page->List()->setCurrentItem(page->List()->topLevelItem(3));
+        QTest::keyClick(page->List(), Qt::Key_Delete);
+        QCOMPARE(page->List()->topLevelItemCount(), 3);
+        bool opened = false;
+        test::OnNextDialog<MaskEditorDialog>([&opened](MaskEditorDialog* editor) {
+            opened = true;
+            editor->reject();
+        });
+        QTest::keyClick(page->List(), Qt::Key_Insert);
+        QVERIFY(opened);
+        QCOMPARE(page->List()->topLevelItemCount(), 3);
         profile.SetChangeCount(0);
         window.close();
     }

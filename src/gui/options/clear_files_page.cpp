@@ -59,6 +59,12 @@ ClearFilesPage::ClearFilesPage(Profile& profile, WindowServices services, QWidge
                                      QStringLiteral("Add the rules of a saved list"));
     actClearFoldersSave = MakeAction(this, "actClearFoldersSave", QStringLiteral("&Save list..."),
                                      QStringLiteral("Save the rules to a list file"));
+    // While the page has the focus, Insert adds a rule and Delete deletes the selected ones.
+    actClearFoldersAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+    actClearFoldersDelete->setShortcut(QKeySequence::Delete);
+    for (QAction* action : actions()) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("pmClearFolders"));
     popup->addAction(actClearFoldersAdd);
