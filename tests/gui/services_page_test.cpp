@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/options/services_page.h"
 #include "gui/options_page.h"
+#include "gui/progress_page.h"
 #include "gui_test_support.h"
 #include "service_manager_double.h"
 
@@ -184,6 +186,59 @@ class ServicesPageTest : public QObject {
         QVERIFY(manager->calls.empty());
         profile.SetChangeCount(0);
         window.close();
+    }
+
+    // What the page set up is what a run from the window stops and starts again, in order; a
+    // service already stopped is only reported and not started.
+    void aRunStopsAndRestartsWhatThePageSetUp() {
+        const QString data = box_->MakeFolder(QStringLiteral("data"));
+        box_->MakeFile(QStringLiteral("data/a.txt"), 1000);
+        const QString out = box_->MakeFolder(QStringLiteral("out"));
+        WindowOptions options = box_->Options();
+        test::ServiceManagerDouble* manager = nullptr;
+        options.serviceManager = [&manager] {
+            auto double_ = std::make_unique<test::ServiceManagerDouble>(kServices);
+            manager = double_.get();
+            return double_;
+        };
+        MainWindow window(options);
+        bool finished = false;
+        connect(&window, &MainWindow::runFinished, &window, [&] { finished = true; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ServicesPage* page = window.Services();
+        for (const QString& name :
+             {QStringLiteral("Database server"), QStringLiteral("Print spooler"),
+              QStringLiteral("Mail server")}) {
+            Select(page->AvailableList(), {name});
+            page->actAddService->trigger();
+        }
+        Select(page->RestartList(), {QStringLiteral("Mail server")});
+        page->actMoveUp->trigger();
+        page->actMoveUp->trigger();
+
+        Profile& profile = window.CurrentProfile();
+        profile.Entries.push_back(FolderEntry{});
+        profile.Entries.back().Folder = data.toStdString();
+        profile.Entries.back().ArchiveName = "data";
+        profile.Entries.back().DestinationFolder = out.toStdString();
+        profile.Options.ArchiveFormat = kFormatBuiltInZip;
+        profile.Options.AppendDateTime = false;
+        profile.SetChangeCount(0);
+        window.StartButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+        QCOMPARE(manager->calls,
+                 (std::vector<std::string>{"stop postgresql.service", "stop postfix.service",
+                                           "start postfix.service", "start postgresql.service"}));
+        const QString log = window.Progress()->LogText();
+        QVERIFY2(log.contains(QStringLiteral("[Warning] Service \"Print spooler\" is already "
+                                             "stopped")),
+                 qPrintable(log));
+        QVERIFY(QFile::exists(out + QStringLiteral("/data.zip")));
+        window.AcknowledgeRun();
+        // The run recorded its success in the entry: not to be saved here.
+        test::AnswerNextBox(QMessageBox::No);
+        QVERIFY(window.close());
     }
 
     void hiddenWithoutAServiceManager() {
