@@ -103,12 +103,18 @@ ClearFilesEditorValues MaskEditorDialog::Values() const {
 }
 
 void MaskEditorDialog::AcceptEdits() {
-    const std::string problem = CheckClearFilesEditor(Values());
-    if (!problem.empty()) {
-        ShowWarning(this, QString::fromStdString(problem));
+    using Field = ClearFilesEditorProblem::Field;
+    const ClearFilesEditorProblem problem = CheckClearFilesEditor(Values());
+    if (!problem.Failed()) {
+        accept();
         return;
     }
-    accept();
+    ShowWarning(this, QString::fromStdString(problem.Message));
+    // Back at the field to put right.
+    QWidget* field = problem.At == Field::Folder ? static_cast<QWidget*>(folder_)
+                     : problem.At == Field::Mask ? static_cast<QWidget*>(mask_)
+                                                 : static_cast<QWidget*>(days_);
+    field->setFocus();
 }
 
 void MaskEditorDialog::Browse() {

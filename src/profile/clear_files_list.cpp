@@ -69,15 +69,16 @@ ClearFilesEditorValues EditorValuesFromRule(const ClearFilesRule& rule) {
     return values;
 }
 
-std::string CheckClearFilesEditor(const ClearFilesEditorValues& values) {
+ClearFilesEditorProblem CheckClearFilesEditor(const ClearFilesEditorValues& values) {
+    using Field = ClearFilesEditorProblem::Field;
     if (!util::FolderExists(values.Folder)) {
-        return "The selected folder does not exist.";
+        return {Field::Folder, "The selected folder does not exist."};
     }
     if (values.Mask.empty()) {
-        return "A mask is required.";
+        return {Field::Mask, "A mask is required."};
     }
     if (values.DaysChecked && values.Days <= 0) {
-        return "You have entered an invalid number of days (<= 0).";
+        return {Field::Days, "You have entered an invalid number of days (<= 0)."};
     }
     return {};
 }

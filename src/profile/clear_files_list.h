@@ -28,8 +28,17 @@ struct ClearFilesEditorValues {
 // The editor's start for an existing rule: folder and mask parts; the days box is checked only
 // when Days is a whole number.
 ClearFilesEditorValues EditorValuesFromRule(const ClearFilesRule& rule);
-// The editor's OK checks, in order; empty when they pass.
-std::string CheckClearFilesEditor(const ClearFilesEditorValues& values);
+// The first of the editor's OK checks that fails: the field it is about and its warning.
+struct ClearFilesEditorProblem {
+    enum class Field { None, Folder, Mask, Days };
+    Field At = Field::None;
+    std::string Message;  // empty when every check passed
+
+    bool Failed() const { return At != Field::None; }
+};
+// The editor's OK checks, in order: the folder exists, the mask is not empty, a checked age is
+// at least one day.
+ClearFilesEditorProblem CheckClearFilesEditor(const ClearFilesEditorValues& values);
 // The rule made on OK: the folder with a trailing delimiter followed by the mask; Days in decimal
 // when checked, else empty.
 ClearFilesRule RuleFromEditorValues(const ClearFilesEditorValues& values);

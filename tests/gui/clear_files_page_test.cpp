@@ -80,13 +80,17 @@ class ClearFilesPageTest : public QObject {
             QString mask;
             int days;  // < 0: unchecked
             QString warning;
+            std::function<QWidget*(const MaskEditorDialog&)> field;
         };
         const Case cases[] = {
             {box_->Path(QStringLiteral("gone")), QString(), 0,
-             QStringLiteral("The selected folder does not exist.")},
-            {folder, QString(), 0, QStringLiteral("A mask is required.")},
+             QStringLiteral("The selected folder does not exist."),
+             [](const MaskEditorDialog& d) -> QWidget* { return d.FolderEdit(); }},
+            {folder, QString(), 0, QStringLiteral("A mask is required."),
+             [](const MaskEditorDialog& d) -> QWidget* { return d.MaskEdit(); }},
             {folder, QStringLiteral("*.tmp"), 0,
-             QStringLiteral("You have entered an invalid number of days (<= 0).")},
+             QStringLiteral("You have entered an invalid number of days (<= 0)."),
+             [](const MaskEditorDialog& d) -> QWidget* { return d.DaysEdit(); }},
         };
         for (const Case& c : cases) {
             MaskEditorDialog editor(
@@ -96,12 +100,15 @@ class ClearFilesPageTest : public QObject {
             editor.MaskEdit()->setText(c.mask);
             editor.DaysBox()->setChecked(c.days >= 0);
             editor.DaysEdit()->setValue(std::max(c.days, 0));
+            editor.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&editor));
             QString warning;
             test::AnswerNextBox(QMessageBox::Ok, &warning);
             editor.OkButton()->click();
             QVERIFY2(warning.startsWith(c.warning), qPrintable(warning));
             QVERIFY(editor.isVisible());
             QCOMPARE(editor.result(), 0);
+            QCOMPARE(editor.focusWidget(), c.field(editor));
         }
         // The browse button starts at the field's folder and puts the chosen one in.
         QString startedAt;

@@ -30,17 +30,27 @@ TEST(ClearFilesRuleTest, PartsAndDays) {
 class ClearFilesListTest : public test::TempDirTest {};
 
 TEST_F(ClearFilesListTest, EditorChecksAndValues) {
+    using Field = ClearFilesEditorProblem::Field;
+    auto expect = [](const ClearFilesEditorValues& values, Field field, const char* message) {
+        const ClearFilesEditorProblem problem = CheckClearFilesEditor(values);
+        EXPECT_EQ(problem.At, field) << message;
+        EXPECT_EQ(problem.Message, message);
+        EXPECT_EQ(problem.Failed(), field != Field::None);
+    };
     ClearFilesEditorValues values;
     values.Folder = tmp / "missing";
-    EXPECT_EQ(CheckClearFilesEditor(values), "The selected folder does not exist.");
+    expect(values, Field::Folder, "The selected folder does not exist.");
     values.Folder = tmp.path();
     values.Mask = "";
-    EXPECT_EQ(CheckClearFilesEditor(values), "A mask is required.");
+    expect(values, Field::Mask, "A mask is required.");
     values.Mask = "*.tmp";
     values.DaysChecked = true;
-    EXPECT_EQ(CheckClearFilesEditor(values), "You have entered an invalid number of days (<= 0).");
+    values.Days = -2;
+    expect(values, Field::Days, "You have entered an invalid number of days (<= 0).");
+    values.Days = 0;
+    expect(values, Field::Days, "You have entered an invalid number of days (<= 0).");
     values.Days = 3;
-    EXPECT_EQ(CheckClearFilesEditor(values), "");
+    expect(values, Field::None, "");
     ClearFilesRule rule = RuleFromEditorValues(values);
     EXPECT_EQ(rule.Path, tmp / "*.tmp");
     EXPECT_EQ(rule.Days, "3");
