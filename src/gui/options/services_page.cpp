@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <string>
 #include <vector>
 
