@@ -30,11 +30,6 @@ QByteArray FileBytes(const QString& path) {
     return file.readAll();
 }
 
-QByteArray WithoutFtpPassword(QByteArray bytes) {
-    const qsizetype at = bytes.indexOf("\r\nFTPPass=");
-    return at < 0 ? bytes : bytes.remove(at, bytes.indexOf("\r\n", at + 2) - at);
-}
-
 QStringList Rows(QTreeWidget* list) {
     QStringList rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -205,8 +200,7 @@ class ClearFilesPageTest : public QObject {
         QVERIFY(!page->DeleteFilesBox()->isChecked());
         QCOMPARE(profile.ProfileChangeCount, 0);
         QVERIFY(window.SaveProfileCommand());
-        // The profile's FTP password is obscured anew at every save (not this page's key).
-        QCOMPARE(WithoutFtpPassword(FileBytes(kvf)), WithoutFtpPassword(saved));
+        QCOMPARE(FileBytes(kvf), saved);
         window.close();
     }
 

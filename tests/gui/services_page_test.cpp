@@ -169,9 +169,7 @@ class ServicesPageTest : public QObject {
                  (QStringList{QStringLiteral("Database server"), QStringLiteral("Mail server")}));
         QCOMPARE(Items(page->RestartList()), Items(page->StopList()));
         QVERIFY(window.SaveProfileCommand());
-        QCOMPARE(FileBytes(kvf).size(), saved.size());  // the FTP password is obscured anew
-        QCOMPARE(FileBytes(kvf).left(saved.indexOf("FTPPass")),
-                 saved.left(saved.indexOf("FTPPass")));
+        QCOMPARE(FileBytes(kvf), saved);
 
         page->actServicesRemoveAll->trigger();
         QCOMPARE(page->StopList()->count() + page->RestartList()->count(), 0);
