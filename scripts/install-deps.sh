@@ -8,7 +8,7 @@ PACKAGES=(
   unzip zip 7zip p7zip-full libarchive-tools attr jq python3 python3-pyftpdlib python3-aiosmtpd
   default-jdk-headless openssl dbus-daemon python3-dbus python3-gi
   qt6-base-dev libqt6svg6 adwaita-icon-theme fonts-dejavu-core alsa-utils
-  xvfb openbox xdotool wmctrl imagemagick
+  xvfb openbox xdotool wmctrl imagemagick dbus-daemon
 )
 
 missing=()

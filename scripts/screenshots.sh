@@ -2,7 +2,8 @@
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
 # the empty window, the folder page with the example profile, the folder options dialog, each
 # page of the Preferences dialog, the option pages of a profile that mails and uploads its
-# archives, and the progress page during and after a run. Output:
+# archives, the options pages "Clear files" and "Services" with the mask editor, the FTP site
+# manager, and the progress page during and after a run. Output:
 # docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
 #
@@ -93,6 +94,40 @@ DestinationFolder2="$HOME_IN/Backups/archives"
 FolderCount=3
 KVF
 
+# A profile with clear-files rules and services for the options pages, and FTP sites.
+cat > "$WORK/Documents/options.kvf" <<KVF
+[]
+ClearFiles=True
+ClearFile0="$HOME_IN/.cache/thumbnails/*.png"
+ClearFileDays0="30"
+ClearFile1="$DOCS_IN/projects/*.tmp"
+ClearFileDays1=
+ClearFile2="$HOME_IN/Backups/logs/*.log"
+ClearFileDays2="7"
+ClearFileCount=3
+StopService0="MariaDB database server"
+StopService1="Postfix Mail Transport Agent"
+StopServiceCount=2
+RestartService0="Postfix Mail Transport Agent"
+RestartService1="MariaDB database server"
+RestartServiceCount=2
+FolderCount=0
+KVF
+printf 'FTPSites=2\r\nFTPSiteName1="Backup server"\r\nFTPSiteHost1="ftp.example.org"\r\nFTPSitePort1=21\r\nFTPSiteUserName1="backup"\r\nFTPSiteRemoteDir1="/archives"\r\nFTPSiteName2="Mirror"\r\nFTPSiteHost2="mirror.example.net"\r\nFTPSitePort2=2121\r\nFTPSiteRemoteDir2="/pub"\r\n' \
+  >> "$WORK/settings.kvs"
+
+# The throwaway root has no system bus: a private one with a stand-in for systemd's manager
+# lists a few services, so the window shows its Services page.
+c++ -std=c++20 -O1 -o "$ROOT/services-standin" scripts/services-standin.cpp -lsystemd
+mkdir -p "$ROOT/run/bus"
+dbus-daemon --session --address="unix:path=$ROOT/run/bus/socket" --nofork --nopidfile \
+  >/dev/null 2>&1 &
+BUS=$!
+for _ in $(seq 50); do [[ -S "$ROOT/run/bus/socket" ]] && break; sleep 0.1; done
+"$ROOT/services-standin" "unix:path=$ROOT/run/bus/socket" &
+STANDIN=$!
+export SYSTEM_BUS_IN=unix:path=/run/bus/socket
+
 DISPLAY_NUMBER=${DISPLAY_NUMBER:-97}
 export DISPLAY=":$DISPLAY_NUMBER"
 Xvfb "$DISPLAY" -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
@@ -103,7 +138,7 @@ WM=$!
 APP=""
 cleanup() {
   [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
-  kill "$WM" "$XVFB" 2>/dev/null || true
+  kill "$WM" "$XVFB" "$STANDIN" "$BUS" 2>/dev/null || true
   # The binds lived in the window's own mount namespace: nothing of them is seen here, which
   # is checked before the root goes.
   if ! findmnt -rn -o TARGET | grep -q "^$ROOT"; then
@@ -126,6 +161,7 @@ start_window() {
     mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
     exec chroot "$root" env -i PATH=/usr/bin:/bin HOME=/home/user USER=user \
       DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/home/user/.runtime LANG=C.UTF-8 \
+      DBUS_SYSTEM_BUS_ADDRESS="$SYSTEM_BUS_IN" \
       /opt/tarvelo/tarvelo --settings /home/user/settings.kvs "$@"
   ' screenshots "$ROOT" "$@" >/dev/null 2>&1 &
   APP=$!
@@ -205,6 +241,40 @@ for page in archiving:Ar email:E- execute:Ex ftp:FT; do
   sleep 0.7
   shoot "$WIN" "options-${page%%:*}.png"
 done
+# View > Options with the tree focused: Down goes to the next category.
+start_window e "/file:$DOCS_IN/options.kvf"
+options_category() {  # how many categories below the one shown
+  xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+  xdotool key --window "$WIN" alt+v
+  sleep 0.5
+  xdotool key p
+  sleep 0.5
+  for _ in $(seq "$1"); do xdotool key Down; sleep 0.3; done
+  sleep 0.7
+}
+options_category 1
+shoot "$WIN" options-clear-files.png
+xdotool key Tab Insert   # to the rule list; Insert adds a rule
+EDITOR=$(xdotool search --sync --onlyvisible --name "^File mask$" | head -1)
+sleep 1
+shoot "$EDITOR" mask-editor.png
+xdotool windowactivate --sync "$EDITOR" 2>/dev/null || true
+xdotool key Escape
+sleep 0.5
+options_category 1
+shoot "$WIN" options-services.png
+xdotool key --window "$WIN" alt+f
+sleep 0.5
+xdotool key f
+SITES=$(xdotool search --sync --onlyvisible --name "^FTP sites$" | head -1)
+xdotool windowactivate --sync "$SITES" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+a   # Anonymous: the login filled in, the password as dots
+sleep 0.5
+shoot "$SITES" site-manager.png
+xdotool key Escape
+sleep 0.5
+xdotool windowactivate --sync "$WIN" 2>/dev/null || true
 close_window
 
 start_window e "/file:$DOCS_IN/big.kvf"

@@ -17,15 +17,21 @@ std::vector<std::string>::iterator FindNoCase(std::vector<std::string>& list,
                         [&](const std::string& item) { return util::SameTextAscii(item, name); });
 }
 
-int Move(std::vector<std::string>& list, int selected, int step) {
-    if (selected < 0 || static_cast<size_t>(selected) >= list.size()) {
+bool Inside(const std::vector<std::string>& list, int row) {
+    return row >= 0 && static_cast<size_t>(row) < list.size();
+}
+
+int Move(Profile& profile, int selected, int step) {
+    std::vector<std::string>& list = profile.RestartServices;
+    if (!Inside(list, selected)) {
         return -1;
     }
     const int target = selected + step;
-    if (target < 0 || static_cast<size_t>(target) >= list.size()) {
+    if (!Inside(list, target)) {
         return selected;
     }
     std::swap(list[static_cast<size_t>(selected)], list[static_cast<size_t>(target)]);
+    profile.IncrementChanges();
     return target;
 }
 
@@ -72,11 +78,27 @@ void RemoveAllServices(Profile& profile) {
 }
 
 int MoveServiceUp(Profile& profile, int selected) {
-    return Move(profile.RestartServices, selected, -1);
+    return Move(profile, selected, -1);
 }
 
 int MoveServiceDown(Profile& profile, int selected) {
-    return Move(profile.RestartServices, selected, +1);
+    return Move(profile, selected, +1);
+}
+
+bool CanMoveServiceUp(const Profile& profile, int selected) {
+    return Inside(profile.RestartServices, selected) && selected > 0;
+}
+
+bool CanMoveServiceDown(const Profile& profile, int selected) {
+    return Inside(profile.RestartServices, selected + 1) && selected >= 0;
+}
+
+int RowAfterRemoval(const std::vector<size_t>& removed, size_t newCount) {
+    if (newCount == 0) {
+        return -1;
+    }
+    const size_t first = removed.empty() ? 0 : removed.front();
+    return static_cast<int>(std::min(first, newCount - 1));
 }
 
 }  // namespace tarvelo

@@ -23,9 +23,18 @@ std::vector<size_t> RemoveServices(Profile& profile, const std::vector<size_t>& 
 void RemoveAllServices(Profile& profile);
 
 // Swap the selected restart-sequence row with its neighbour above / below and return the row
-// now selected (the same row when it cannot move, or -1 when none was selected). Reordering the
-// restart sequence is not a change of the profile.
+// now selected (the same row when it cannot move, or -1 when none was selected). A move counts
+// one change: the order is stored, and a reordering the save question did not know of would be
+// lost at close.
 int MoveServiceUp(Profile& profile, int selected);
 int MoveServiceDown(Profile& profile, int selected);
+
+// Whether the selected restart-sequence row can move up / down (what enables the two actions).
+bool CanMoveServiceUp(const Profile& profile, int selected);
+bool CanMoveServiceDown(const Profile& profile, int selected);
+
+// Where the selection of a list goes after `removed` rows (ascending) went: the first row that
+// followed the first removed one, else the new last row; -1 for an empty list.
+int RowAfterRemoval(const std::vector<size_t>& removed, size_t newCount);
 
 }  // namespace tarvelo

@@ -64,6 +64,8 @@ MainActions::MainActions(QMainWindow* window)
         Make("actPreferences", QStringLiteral("&Preferences..."),
              QStringLiteral("Archivers, mail server, sounds, logs, archive names and start-up"));
     SetIcon(actPreferences, "preferences-other", QStyle::SP_FileDialogDetailedView);
+    actFTPManager = Make("actFTPManager", QStringLiteral("&FTP sites..."),
+                         QStringLiteral("Keep the FTP sites that the FTP options can pick from"));
     actStart =
         Make("actStart", QStringLiteral("&Start"), QStringLiteral("Begin archiving process"));
     actStart->setShortcut(QKeySequence(Qt::Key_F9));
@@ -182,6 +184,7 @@ void MainActions::BuildMenus(QMainWindow* window) {
     file->addAction(actSaveProfileDefaults);
     file->addSeparator();
     file->addAction(actPreferences);
+    file->addAction(actFTPManager);
     file->addSeparator();
     file->addAction(actStart);
     file->addSeparator();
@@ -261,6 +264,7 @@ QList<QAction*> MainActions::DisabledDuringRun() const {
             actLoadProfileDefaults,
             actSaveProfileDefaults,
             actPreferences,
+            actFTPManager,
             actExit,
             actAddSelectedFolder,
             actAddSubFolders,

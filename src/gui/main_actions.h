@@ -33,6 +33,7 @@ class MainActions : public QObject {
     QAction* actLoadProfileDefaults;
     QAction* actSaveProfileDefaults;
     QAction* actPreferences;
+    QAction* actFTPManager;
     QAction* actStart;
     QAction* actExit;
     QMenu* mnuRecent = nullptr;

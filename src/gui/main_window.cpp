@@ -23,9 +23,12 @@
 #include "gui/folder_list_view.h"
 #include "gui/folder_model.h"
 #include "gui/folder_page.h"
+#include "gui/ftp_site_manager_dialog.h"
 #include "gui/icons.h"
 #include "gui/main_actions.h"
+#include "gui/options/clear_files_page.h"
 #include "gui/options/option_pages.h"
+#include "gui/options/services_page.h"
 #include "gui/options_page.h"
 #include "gui/preferences/preferences_dialog.h"
 #include "gui/progress_page.h"
@@ -46,12 +49,13 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
         // Shown once the window is up; the defaults stand in for what could not be read.
         settingsError_ = QString::fromStdString(settings_.Error());
     }
-    profile_.CaptionChanged = [this](const std::string&) { UpdateCaption(); };
-    sites_.Load(settings_.Store());
+    ftpSites_.Load(settings_.Store());
     // A site value that cannot be read is left out; the other settings' reading goes on.
     settings_.Store().ClearError();
+    profile_.CaptionChanged = [this](const std::string&) { UpdateCaption(); };
     setWindowIcon(ApplicationIcon());
-    services_ = std::make_unique<system::SystemdServiceManager>();
+    services_ = options_.serviceManager ? options_.serviceManager()
+                                        : std::make_unique<system::SystemdServiceManager>();
 
     model_ = new FolderModel(profile_, this);
     actions_ = new MainActions(this);
@@ -118,12 +122,19 @@ void MainWindow::BuildLayout() {
     optionsPage_ = new OptionsPage(services_->Available(), pages_);
     const WindowServices& desktop = options_.services;
     optionPages_ = new OptionPages(
-        profile_, sites_,
+        profile_, ftpSites_,
         [this, desktop](const QString& start) {
             return desktop.chooseExistingFile(this, QStringLiteral("Program to execute"), start,
                                               QStringLiteral("All files (*)"));
         },
         optionsPage_);
+    clearFilesPage_ = new ClearFilesPage(profile_, options_.services, optionsPage_);
+    optionsPage_->Place(QStringLiteral("Clear files"), clearFilesPage_);
+    if (services_->Available()) {
+        servicesPage_ = new ServicesPage(profile_, *services_, optionsPage_);
+        optionsPage_->Place(QStringLiteral("Services"), servicesPage_);
+        servicesPage_->RefreshServices();
+    }
     progressPage_ = new ProgressPage(pages_);
     pages_->addWidget(folderPage_);
     pages_->addWidget(optionsPage_);
@@ -175,6 +186,7 @@ void MainWindow::ConnectActions() {
     connect(a.actLoadProfileDefaults, &QAction::triggered, this, &MainWindow::LoadDefaults);
     connect(a.actSaveProfileDefaults, &QAction::triggered, this, &MainWindow::SaveDefaults);
     connect(a.actPreferences, &QAction::triggered, this, &MainWindow::OpenPreferences);
+    connect(a.actFTPManager, &QAction::triggered, this, &MainWindow::OpenFtpSiteManager);
     connect(a.actStart, &QAction::triggered, this, &MainWindow::StartOrStop);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
 
@@ -274,6 +286,13 @@ void MainWindow::OpenPreferences() {
     dialog.exec();
 }
 
+void MainWindow::OpenFtpSiteManager() {
+    const std::vector<FtpSite> before = ftpSites_.Sites();
+    FtpSiteManagerDialog dialog(ftpSites_, this);
+    dialog.exec();
+    ftpSitesChanged_ = ftpSitesChanged_ || ftpSites_.Sites() != before;
+}
+
 void MainWindow::UpdateCaption() {
     const QString caption = QString::fromStdString(profile_.Caption());
     setWindowTitle(runTitle_.isEmpty() ? caption : runTitle_ + QStringLiteral(" - ") + caption);
@@ -360,6 +379,9 @@ void MainWindow::WriteSettingsAtClose() {
     s.List = style == ViewStyle::List;
     s.Details = style == ViewStyle::Details;
     s.ShellTreeFolder = folderPage_->Explorer()->SelectedFolder().toStdString();
+    if (ftpSitesChanged_) {
+        ftpSites_.Save(settings_.Store());
+    }
     if (!settings_.Save()) {
         ShowError(this, QString::fromStdString(settings_.Error()));
     }

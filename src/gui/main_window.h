@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ class ServiceManager;
 
 namespace tarvelo::gui {
 
+class ClearFilesPage;
+class ServicesPage;
 class FolderModel;
 class FolderPage;
 class MainActions;
@@ -43,6 +46,8 @@ struct WindowOptions {
     std::string settingsFile;  // empty: found as tarvelo-run finds it
     QStringList arguments;     // the command line, without the program name
     WindowServices services = WindowServices::Desktop();
+    // The system's service manager; empty: systemd's.
+    std::function<std::unique_ptr<system::ServiceManager>()> serviceManager;
     // Delay of the one-shot command-line evaluation after the window is shown.
     int commandLineDelayMs = 100;
 };
@@ -64,13 +69,16 @@ class MainWindow : public QMainWindow {
     // --- state, for the program and its tests ---
     Profile& CurrentProfile() { return profile_; }
     SettingsFile& SettingsStore() { return settings_; }
+    // The saved FTP sites, read at start-up and written at close when they changed.
+    FtpSiteTable& FtpSites() { return ftpSites_; }
     MainActions* Actions() const { return actions_; }
     FolderModel* Model() const { return model_; }
     FolderPage* Folders() const { return folderPage_; }
     OptionsPage* Options() const { return optionsPage_; }
     OptionPages* OptionControls() const { return optionPages_; }
-    // The saved FTP sites, read from the settings at start-up.
-    FtpSiteTable& FtpSites() { return sites_; }
+    ClearFilesPage* ClearFiles() const { return clearFilesPage_; }
+    // Null when no service manager can be reached.
+    ServicesPage* Services() const { return servicesPage_; }
     ProgressPage* Progress() const { return progressPage_; }
     QuickTour* Tour() const { return tour_; }
     QPushButton* StartButton() const { return btnStart_; }
@@ -103,6 +111,8 @@ class MainWindow : public QMainWindow {
     void RefreshOptionPages();
     // actPreferencesExecute: the Preferences dialog, modal; its OK changes the settings.
     void OpenPreferences();
+    // actFTPManagerExecute: the FTP site manager, modal, over the live site table.
+    void OpenFtpSiteManager();
 
     // --- folder list ---
     void AddSelectedFolder();
@@ -170,9 +180,11 @@ class MainWindow : public QMainWindow {
 
     WindowOptions options_;
     SettingsFile settings_;
+    FtpSiteTable ftpSites_;
+    // Saving obscures every password anew: the sites are written only when they changed.
+    bool ftpSitesChanged_ = false;
     QString settingsError_;
     Profile profile_;
-    FtpSiteTable sites_;
     std::unique_ptr<system::ServiceManager> services_;
     FolderModel* model_ = nullptr;
     MainActions* actions_ = nullptr;
@@ -180,6 +192,8 @@ class MainWindow : public QMainWindow {
     FolderPage* folderPage_ = nullptr;
     OptionsPage* optionsPage_ = nullptr;
     OptionPages* optionPages_ = nullptr;
+    ClearFilesPage* clearFilesPage_ = nullptr;
+    ServicesPage* servicesPage_ = nullptr;
     ProgressPage* progressPage_ = nullptr;
     QToolButton* btnSelectFolders_ = nullptr;
     QToolButton* btnOptions_ = nullptr;

@@ -10,6 +10,8 @@
 #include "gui/folder_model.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
+#include "gui/options/clear_files_page.h"
+#include "gui/options/services_page.h"
 #include "profile/profile_file.h"
 
 namespace tarvelo::gui {
@@ -47,6 +49,10 @@ bool MainWindow::LoadProfile(const QString& fileName) {
     sorter_ = ColumnSorter();
     model_->Reload();
     RefreshOptionPages();
+    clearFilesPage_->ShowProfile();
+    if (servicesPage_ != nullptr) {
+        servicesPage_->ShowProfile();
+    }
     profile_.SetChangeCount(0);
     ShowLastSuccess(true);
     return true;
@@ -123,6 +129,10 @@ void MainWindow::NewProfile() {
     sorter_ = ColumnSorter();
     model_->Reload();
     RefreshOptionPages();
+    clearFilesPage_->ShowProfile();
+    if (servicesPage_ != nullptr) {
+        servicesPage_->ShowProfile();
+    }
     ShowFolderPage();
     profile_.SetChangeCount(0);
     ShowLastSuccess(false);

@@ -128,6 +128,13 @@ void OptionsPage::InstallPage(const QString& nodeText, QWidget* page) {
     }
 }
 
+void OptionsPage::Place(const QString& nodeText, QWidget* content) {
+    QWidget* page = Page(nodeText);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
 void OptionsPage::FocusTree() {
     tree_->setFocus();
 }

@@ -23,6 +23,8 @@ class OptionsPage : public QWidget {
     QWidget* Page(const QString& nodeText) const;
     // Puts `page` in the place of the category named `nodeText`, under the category's page name.
     void InstallPage(const QString& nodeText, QWidget* page);
+    // Puts `content` on the page of the category named `nodeText`.
+    void Place(const QString& nodeText, QWidget* content);
     void FocusTree();
 
   private:

@@ -51,7 +51,10 @@ bool ReplaceClearFilesRule(Profile& profile, size_t index, const ClearFilesRule&
     if (index >= profile.ClearFileRules.size()) {
         return false;
     }
-    profile.ClearFileRules[index] = rule;
+    if (profile.ClearFileRules[index] != rule) {
+        profile.ClearFileRules[index] = rule;
+        profile.IncrementChanges();
+    }
     return true;
 }
 
@@ -66,15 +69,16 @@ ClearFilesEditorValues EditorValuesFromRule(const ClearFilesRule& rule) {
     return values;
 }
 
-std::string CheckClearFilesEditor(const ClearFilesEditorValues& values) {
+ClearFilesEditorProblem CheckClearFilesEditor(const ClearFilesEditorValues& values) {
+    using Field = ClearFilesEditorProblem::Field;
     if (!util::FolderExists(values.Folder)) {
-        return "The selected folder does not exist.";
+        return {Field::Folder, "The selected folder does not exist."};
     }
     if (values.Mask.empty()) {
-        return "A mask is required.";
+        return {Field::Mask, "A mask is required."};
     }
     if (values.DaysChecked && values.Days <= 0) {
-        return "You have entered an invalid number of days (<= 0).";
+        return {Field::Days, "You have entered an invalid number of days (<= 0)."};
     }
     return {};
 }
@@ -86,10 +90,14 @@ ClearFilesRule RuleFromEditorValues(const ClearFilesEditorValues& values) {
     return rule;
 }
 
+std::string CheckClearFilesListToSave(const std::vector<ClearFilesRule>& rules) {
+    return rules.empty() ? "An empty folder list can not be saved." : std::string();
+}
+
 bool SaveClearFilesList(const std::vector<ClearFilesRule>& rules, const std::string& path,
                         std::string& error) {
-    if (rules.empty()) {
-        error = "An empty folder list can not be saved.";
+    error = CheckClearFilesListToSave(rules);
+    if (!error.empty()) {
         return false;
     }
     KeyValueStore store;

@@ -38,6 +38,11 @@ const StoredKey<FtpSite> kSiteKeys[] = {
 
 }  // namespace
 
+void MakeAnonymous(FtpSite& site) {
+    site.username = "anonymous";
+    site.password = "a@b";
+}
+
 void FtpSiteTable::Sort() {
     std::stable_sort(sites_.begin(), sites_.end(),
                      [](const FtpSite& a, const FtpSite& b) { return a.name < b.name; });

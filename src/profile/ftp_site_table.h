@@ -16,7 +16,13 @@ struct FtpSite {
     std::string username;
     std::string password;  // in clear in memory; stored obscured
     std::string remotedir;
+
+    bool operator==(const FtpSite&) const = default;
 };
+
+// The login of an anonymous FTP server: user "anonymous" with a dummy password in the form of
+// an e-mail address.
+void MakeAnonymous(FtpSite& site);
 
 // Every walk of the table goes by name (byte order, ties in the order the sites came in).
 // Field texts are kept whole: cutting a password or a folder to a field width would only

@@ -146,7 +146,13 @@ void WriteKey(KeyValueStore& s, const StoredKey<T>& row, const std::string& key,
     } else if (auto* k = std::get_if<DateTimeKey<T>>(&row.kind)) {
         s.WriteDateTime(key, o.*k->member);
     } else if (auto* k = std::get_if<PasswordKey<T>>(&row.kind)) {
-        s.WriteText(key, ObscureStoredPassword(o.*k->member));
+        // A stored form that already holds this password stays as it is: obscuring differs at
+        // every call, and a file saved without edits would change its bytes each time.
+        const std::string stored = s.HasKey(key) ? s.ReadText(key, "") : std::string();
+        if (!s.HasKey(key) || !IsStoredPassword(stored) ||
+            RevealStoredPassword(stored) != o.*k->member) {
+            s.WriteText(key, ObscureStoredPassword(o.*k->member));
+        }
     } else if (auto* k = std::get_if<PassPhraseKey<T>>(&row.kind)) {
         s.WriteText(key, o.*k->member);
     } else if (auto* k = std::get_if<JoinedTextKey<T>>(&row.kind)) {

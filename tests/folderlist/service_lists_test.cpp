@@ -49,7 +49,7 @@ TEST(ServiceListsTest, RemovingTakesTheFirstRestartEntryOfEachSelectedName) {
     EXPECT_EQ(profile.ProfileChangeCount, 4);
 }
 
-TEST(ServiceListsTest, MovingReordersTheRestartSequenceWithoutCountingAChange) {
+TEST(ServiceListsTest, MovingReordersTheRestartSequenceAndCountsEachMove) {
     Profile profile;
     profile.RestartServices = {"a", "b", "c"};
     EXPECT_EQ(MoveServiceUp(profile, 2), 1);
@@ -61,7 +61,26 @@ TEST(ServiceListsTest, MovingReordersTheRestartSequenceWithoutCountingAChange) {
     EXPECT_EQ(MoveServiceDown(profile, -1), -1);
     EXPECT_EQ(MoveServiceUp(profile, 3), -1);
     EXPECT_THAT(profile.RestartServices, ElementsAre("c", "a", "b"));
-    EXPECT_EQ(profile.ProfileChangeCount, 0);
+    EXPECT_EQ(profile.ProfileChangeCount, 2);  // only the two moves that moved
+
+    // row -> can move up, can move down
+    const struct {
+        int row;
+        bool up;
+        bool down;
+    } cases[] = {
+        {-1, false, false}, {0, false, true}, {1, true, true}, {2, true, false}, {3, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanMoveServiceUp(profile, c.row), c.up) << c.row;
+        EXPECT_EQ(CanMoveServiceDown(profile, c.row), c.down) << c.row;
+    }
+}
+
+TEST(ServiceListsTest, TheSelectionAfterARemovalStaysWhereTheFirstRemovedRowWas) {
+    EXPECT_EQ(RowAfterRemoval({1, 3}, 3), 1);
+    EXPECT_EQ(RowAfterRemoval({3}, 3), 2);  // the last went: the new last
+    EXPECT_EQ(RowAfterRemoval({0, 1}, 0), -1);
+    EXPECT_EQ(RowAfterRemoval({}, 2), 0);
 }
 
 TEST(ServiceListsTest, EditsDuringARunAreNotCounted) {

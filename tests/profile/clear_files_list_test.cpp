@@ -30,17 +30,27 @@ TEST(ClearFilesRuleTest, PartsAndDays) {
 class ClearFilesListTest : public test::TempDirTest {};
 
 TEST_F(ClearFilesListTest, EditorChecksAndValues) {
+    using Field = ClearFilesEditorProblem::Field;
+    auto expect = [](const ClearFilesEditorValues& values, Field field, const char* message) {
+        const ClearFilesEditorProblem problem = CheckClearFilesEditor(values);
+        EXPECT_EQ(problem.At, field) << message;
+        EXPECT_EQ(problem.Message, message);
+        EXPECT_EQ(problem.Failed(), field != Field::None);
+    };
     ClearFilesEditorValues values;
     values.Folder = tmp / "missing";
-    EXPECT_EQ(CheckClearFilesEditor(values), "The selected folder does not exist.");
+    expect(values, Field::Folder, "The selected folder does not exist.");
     values.Folder = tmp.path();
     values.Mask = "";
-    EXPECT_EQ(CheckClearFilesEditor(values), "A mask is required.");
+    expect(values, Field::Mask, "A mask is required.");
     values.Mask = "*.tmp";
     values.DaysChecked = true;
-    EXPECT_EQ(CheckClearFilesEditor(values), "You have entered an invalid number of days (<= 0).");
+    values.Days = -2;
+    expect(values, Field::Days, "You have entered an invalid number of days (<= 0).");
+    values.Days = 0;
+    expect(values, Field::Days, "You have entered an invalid number of days (<= 0).");
     values.Days = 3;
-    EXPECT_EQ(CheckClearFilesEditor(values), "");
+    expect(values, Field::None, "");
     ClearFilesRule rule = RuleFromEditorValues(values);
     EXPECT_EQ(rule.Path, tmp / "*.tmp");
     EXPECT_EQ(rule.Days, "3");
@@ -62,10 +72,14 @@ TEST_F(ClearFilesListTest, EditsCountChanges) {
     AddClearFilesRule(profile, {"/b/*", "1"});
     AddClearFilesRule(profile, {"/c/*", "2"});
     EXPECT_EQ(profile.ProfileChangeCount, 4);
+    // An edit that changes the rule counts; one that leaves it as it was does not.
     EXPECT_TRUE(ReplaceClearFilesRule(profile, 1, {"/b/*.x", "5"}));
-    EXPECT_EQ(profile.ProfileChangeCount, 4);
+    EXPECT_EQ(profile.ProfileChangeCount, 5);
+    EXPECT_TRUE(ReplaceClearFilesRule(profile, 1, {"/b/*.x", "5"}));
+    EXPECT_EQ(profile.ProfileChangeCount, 5);
+    EXPECT_FALSE(ReplaceClearFilesRule(profile, 3, {"/d/*", ""}));
     EXPECT_EQ(DeleteClearFilesRules(profile, {0, 2}), 2);
-    EXPECT_EQ(profile.ProfileChangeCount, 6);
+    EXPECT_EQ(profile.ProfileChangeCount, 7);
     ASSERT_EQ(profile.ClearFileRules.size(), 1u);
     EXPECT_EQ(profile.ClearFileRules[0].Path, "/b/*.x");
 }
@@ -73,6 +87,8 @@ TEST_F(ClearFilesListTest, EditsCountChanges) {
 TEST_F(ClearFilesListTest, SavedListLayoutAndLoadingAppends) {
     const std::string path = tmp / "rules.kvl";
     std::string error;
+    EXPECT_EQ(CheckClearFilesListToSave({}), "An empty folder list can not be saved.");
+    EXPECT_EQ(CheckClearFilesListToSave({{"/tmp/*", ""}}), "");
     EXPECT_FALSE(SaveClearFilesList({}, path, error));
     EXPECT_EQ(error, "An empty folder list can not be saved.");
     EXPECT_FALSE(std::filesystem::exists(path));

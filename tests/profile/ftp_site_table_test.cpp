@@ -38,6 +38,12 @@ TEST(FtpSiteTableTest, NewRecordsAreNumberedAndTheTableStaysInNameOrder) {
     EXPECT_EQ(Names(table), (std::vector<std::string>{"Alpha", "FTP site 2"}));
 }
 
+TEST(FtpSiteTableTest, AnonymousSetsTheLoginOnly) {
+    FtpSite site{7, "Mirror", "ftp.example", 2121, "me", "secret", "/pub"};
+    MakeAnonymous(site);
+    EXPECT_EQ(site, (FtpSite{7, "Mirror", "ftp.example", 2121, "anonymous", "a@b", "/pub"}));
+}
+
 class FtpSiteTableStoreTest : public test::TempDirTest {};
 
 TEST_F(FtpSiteTableStoreTest, SavesInNameOrderFromOneWithObscuredPasswordsAndLoadsBack) {

@@ -137,6 +137,48 @@ TEST_F(StoredKeysTest, ProfileWithEveryKeySetSavesBackTheSameKeysAndValues) {
     EXPECT_EQ(profile.Options.ExecuteAfterCompleteParameters, "a\tb$");
 }
 
+// A profile saved over itself without edits keeps its bytes, the obscured password included;
+// a changed password, or one the file held in clear, is obscured anew.
+TEST_F(StoredKeysTest, ProfileSavedOverItselfKeepsItsBytesAndStoredPassword) {
+    const std::string path = tmp / "same.kvf";
+    const std::vector<std::string> lines = FullProfileLines();
+    WriteFile(path, Section("", lines));
+    Profile profile;
+    std::string error;
+    ASSERT_TRUE(LoadProfile(profile, path, FileNameRules(), error)) << error;
+    ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+    const std::string once = ReadFile(path);
+    ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+    EXPECT_EQ(ReadFile(path), once);
+    for (const std::string& line : lines) {
+        if (line.starts_with("FTPPass=")) {
+            EXPECT_NE(once.find(line + "\r\n"), std::string::npos) << "the file's own stored form";
+        }
+    }
+
+    struct Case {
+        std::string inFile;  // FTPPass as the file holds it
+        std::string password;
+    } cases[] = {
+        {ObscureStoredPassword("s3cret"), "changed"}, {"in-clear", "typed"}, {"", ""}, {"", "new"}};
+    for (const Case& c : cases) {
+        WriteFile(path, "[]\r\nFTPPass=\"" + c.inFile + "\"\r\n");
+        Profile edited;
+        edited.Options.FTPPass = c.password;
+        ASSERT_TRUE(SaveProfile(edited, path, false, error)) << error;
+        const std::string text = ReadFile(path);
+        const size_t at = text.find("FTPPass=");
+        ASSERT_NE(at, std::string::npos);
+        std::string stored = text.substr(at + 8, text.find("\r\n", at) - at - 8);
+        if (stored.size() >= 2 && stored.front() == '"') {
+            stored = stored.substr(1, stored.size() - 2);
+        }
+        EXPECT_TRUE(IsStoredPassword(stored)) << c.inFile;
+        EXPECT_EQ(RevealStoredPassword(stored), c.password) << c.inFile;
+        EXPECT_EQ(stored == c.inFile, c.inFile.empty() && c.password.empty()) << c.inFile;
+    }
+}
+
 // Each key left out of the full file comes back as the line of its missing-key value.
 TEST_F(StoredKeysTest, ProfileKeyLeftOutComesBackWithItsDefault) {
     const std::map<std::string, std::string> defaults = {
