@@ -1,6 +1,8 @@
 // The profile modes of tarvelo-run: run a profile, "addtree", "e", --check, --help, --version.
 #include "cli/run_command.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -17,7 +19,9 @@
 #include "profile/settings.h"
 #include "run/preflight_check.h"
 #include "run/run_driver.h"
+#include "run/run_notice.h"
 #include "run/run_status.h"
+#include "system/desktop_notification.h"
 #include "system/systemd_service_manager.h"
 #include "util/ascii_case.h"
 
@@ -193,6 +197,21 @@ int ShowStatus(const std::vector<std::string>& positional, const Settings& setti
     return run::StatusExitCode(run::FreshnessOf(status, maxAge, now));
 }
 
+// A run nobody watches (no terminal on any of the standard streams: cron, a systemd timer)
+// tells the desktop when it failed, was stopped or did not start; where there is no desktop,
+// nothing is lost but the word.
+void NotifyIfUnattended(const run::RunDriver& driver, bool ran, const Settings& settings) {
+    if (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO))
+        return;
+    run::RunSummary summary = driver.Summary();
+    if (!ran)
+        summary.result = run::kResultNotStarted;
+    summary.profile = driver.RunProfile().CurrentProfile;
+    if (const auto notice =
+            run::NoticeForRun(summary, driver.LogFilePath(), settings.NotifyOnSuccess))
+        system::NotifyDesktop(notice->summary, notice->body);
+}
+
 int RunProfile(Profile& profile, const Settings& settings, const Options& options,
                RunMode runMode) {
     TerminalHost host(options.answers, stdout, stderr);
@@ -215,6 +234,7 @@ int RunProfile(Profile& profile, const Settings& settings, const Options& option
     InstallInterruptHandler();
     const run::StartResult started = driver.Start();
     activeDriver = nullptr;
+    NotifyIfUnattended(driver, started == run::StartResult::Ran, settings);
     if (started != run::StartResult::Ran) {
         return kExitNotStarted;
     }

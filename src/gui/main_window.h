@@ -177,6 +177,8 @@ class MainWindow : public QMainWindow {
     void ShowRunTitle(const QString& title);
     void ShowOverallPercent(int overallPercent);
     void EndCommandLineRun(int exitCode);
+    // Tells the desktop how a command-line run ended, where it failed (or always, when asked).
+    void NotifyDesktopOfRun();
 
     WindowOptions options_;
     SettingsFile settings_;

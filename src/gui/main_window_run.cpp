@@ -24,7 +24,9 @@
 #include "gui/tray_icon.h"
 #include "gui/wait_window.h"
 #include "platform/process_start.h"
+#include "run/run_notice.h"
 #include "run/start_result.h"
+#include "system/desktop_notification.h"
 
 namespace tarvelo::gui {
 
@@ -167,6 +169,7 @@ void MainWindow::OnRunFinished() {
         }
         Q_EMIT runFinished();
         if (commandLineRun) {
+            NotifyDesktopOfRun();
             EndCommandLineRun(kExitNotStarted);
             return;
         }
@@ -204,7 +207,21 @@ void MainWindow::OnRunFinished() {
     ShowLastSuccess(false);
     Q_EMIT runFinished();
     if (commandLineRun) {
+        NotifyDesktopOfRun();
         EndCommandLineRun(run::RunExitCode(run_->State().ErrorCount));
+    }
+}
+
+void MainWindow::NotifyDesktopOfRun() {
+    // A profile run from the command line may be a timer's: nobody may be looking at the window
+    // when it fails.
+    run::RunSummary summary = run_->Summary();
+    if (!run_->Started())
+        summary.result = run::kResultNotStarted;
+    summary.profile = profile_.CurrentProfile;
+    if (const auto notice =
+            run::NoticeForRun(summary, run_->LogFilePath(), settings_.Values.NotifyOnSuccess)) {
+        system::NotifyDesktop(notice->summary, notice->body);
     }
 }
 

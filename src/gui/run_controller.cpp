@@ -39,6 +39,7 @@ bool RunController::Start(const Profile& profile, const Settings& settings, RunM
     started_ = false;
     result_ = run::StartResult::Ran;
     state_ = {};
+    summary_ = {};
     logFilePath_.clear();
     const ProfileOptions& o = runProfile_.Options;
     if (delivery_ == nullptr && (o.SendEMail || o.MailArchives || o.UploadToFTP)) {
@@ -75,6 +76,7 @@ void RunController::Work() {
     started_ = result == run::StartResult::Ran;
     state_ = driver.State();
     logFilePath_ = driver.LogFilePath();
+    summary_ = driver.Summary();
     QMetaObject::invokeMethod(
         this,
         [this] {

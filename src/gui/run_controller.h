@@ -12,6 +12,7 @@
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/run_state.h"
+#include "run/run_summary.h"
 #include "run/start_result.h"
 
 class QWidget;
@@ -53,6 +54,8 @@ class RunController : public QObject {
     run::StartResult Result() const { return result_; }
     const run::RunState& State() const { return state_; }
     const std::string& LogFilePath() const { return logFilePath_; }
+    // What the run's summary says (its result also for a run that did not start).
+    const run::RunSummary& Summary() const { return summary_; }
 
   Q_SIGNALS:
     void finished();
@@ -76,6 +79,7 @@ class RunController : public QObject {
     run::StartResult result_ = run::StartResult::Ran;
     run::RunState state_;
     std::string logFilePath_;
+    run::RunSummary summary_;
 };
 
 }  // namespace tarvelo::gui

@@ -77,6 +77,8 @@ class RunDriver {
     const std::string& LogFilePath() const { return logFilePath_; }
     // The run's summary written beside the log (empty when none was written).
     const std::string& SummaryFilePath() const { return summaryFilePath_; }
+    // What that summary says (also when it could not be written); empty before the run ends.
+    const RunSummary& Summary() const { return summary_; }
 
   private:
     // run_validation.cpp
@@ -182,6 +184,7 @@ class RunDriver {
     std::atomic<Transfer> transferInProgress_{Transfer::None};
     std::string logFilePath_;
     std::string summaryFilePath_;
+    RunSummary summary_;
     // What the summary says beyond the counters: each active entry as it ended, the archives
     // that failed their test, the delivery steps' outcomes, a Stop from the user.
     std::vector<EntrySummary> entrySummaries_;

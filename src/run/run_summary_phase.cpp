@@ -99,12 +99,14 @@ RunSummary RunDriver::Summarize() const {
 void RunDriver::WriteSummary(const std::string& logPath) {
     const std::string path = SummaryPathForLog(logPath);
     std::string error;
-    if (WriteRunSummary(path, Summarize(), error)) {
+    summary_ = Summarize();
+    if (WriteRunSummary(path, summary_, error)) {
         summaryFilePath_ = path;
         return;
     }
     log_.LogLine("[Error] " + error);
     ++state_.ErrorCount;
+    summary_ = Summarize();
     // The saved log must tell it too.
     if (!logFilePath_.empty()) {
         std::string ignored;
@@ -122,6 +124,7 @@ void RunDriver::WriteNotStartedSummary(const std::string& why) {
     if (!why.empty()) {
         summary.errors.push_back(why);
     }
+    summary_ = summary;
     const std::string path = SummaryPathForLog(LogPathNow());
     // Never in place of the summary of a run that did take place in the same minute; never
     // under a name that a check refused (a date format holding a control character).

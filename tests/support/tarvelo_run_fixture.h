@@ -2,6 +2,8 @@
 // a temporary folder, the program run on them, its stdout, stderr and log read back.
 #pragma once
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -18,7 +20,11 @@ struct RunOutput {
 class TarveloRunTest : public TempDirTest {
   protected:
     // `binary`: the tarvelo-run program under test (TARVELO_RUN_BIN of the test program).
-    explicit TarveloRunTest(std::string binary) : binary_(std::move(binary)) {}
+    // The runs are unattended (no terminal): they would tell a failure to the desktop of
+    // whoever runs the tests. They get a session bus that is not there, unless a test sets one.
+    explicit TarveloRunTest(std::string binary) : binary_(std::move(binary)) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvelo-test-bus", 1);
+    }
 
     // Writes the settings file: LogFolder under the temporary folder, DateFormat "yyyy" (so log
     // names are predictable), plus `extraLines` ("Key=Value") in the Application section.
