@@ -37,6 +37,7 @@ struct Options {
     std::string settingsFile;
     AnswerMode answers = AnswerMode::Countdown;
     bool check = false;
+    bool listFiles = false;  // with --check: what each archive would take
     bool status = false;
     int maxAgeDays = 0;  // 0: as the profile says
     bool help = false;
@@ -110,6 +111,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
             options.answers = AnswerMode::Defaults;
         } else if (a == "--check") {
             options.check = true;
+        } else if (a == "--list-files") {
+            options.listFiles = true;
         } else if (a == "--status") {
             options.status = true;
         } else if (a == "--max-age" || a.rfind("--max-age=", 0) == 0) {
@@ -142,10 +145,44 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         error = "--max-age goes with --status";
         return false;
     }
+    if (options.listFiles && !options.check) {
+        error = "--list-files goes with --check";
+        return false;
+    }
     return true;
 }
 
-int CheckProfile(const Profile& profile, const Settings& settings) {
+// --check --list-files: per active entry the archive a run would write and the files it would
+// take, from the run's own selection; nothing is written, marked or saved.
+void ListRunFiles(const Profile& profile, const Settings& settings, const Options& options) {
+    TerminalHost host(options.answers, stdout, stderr);
+    run::RunEnvironment environment;
+    Profile copy = profile;
+    environment.profile = &copy;
+    environment.settings = &settings;
+    environment.host = &host;
+    environment.programVersion = TARVELO_VERSION;
+    run::RunDriver driver(environment);
+    for (const run::RunDriver::ListedEntry& entry : driver.ListFiles()) {
+        std::printf("Folder %s -> %s\n", entry.folder.c_str(), entry.archivePath.c_str());
+        for (const zip::TSelectedFile& file : entry.files) {
+            std::printf("  %s  %llu bytes\n", file.path.c_str(),
+                        static_cast<unsigned long long>(file.identity.size));
+        }
+        if (!entry.note.empty()) {
+            std::printf("  (%s)\n", entry.note.c_str());
+        } else {
+            std::printf("  %zu %s, %llu bytes\n", entry.files.size(),
+                        entry.files.size() == 1 ? "file" : "files",
+                        static_cast<unsigned long long>(entry.bytes));
+        }
+    }
+}
+
+int CheckProfile(const Profile& profile, const Settings& settings, const Options& options) {
+    if (options.listFiles) {
+        ListRunFiles(profile, settings, options);
+    }
     system::SystemdServiceManager services;
     std::vector<std::string> warnings;
     const std::vector<std::string> problems =
@@ -253,7 +290,7 @@ std::string RunCommandUsage() {
     return "Usage: tarvelo-run [OPTIONS] PROFILE.kvf\n"
            "       tarvelo-run [OPTIONS] addtree /folder:DIR [/dest:source|parent|DIR]\n"
            "                   [/format:zip|rar|7z] [/name:complete|folder]\n"
-           "       tarvelo-run --check [--settings FILE] PROFILE.kvf\n"
+           "       tarvelo-run --check [--list-files] [--settings FILE] PROFILE.kvf\n"
            "       tarvelo-run --status [--max-age DAYS] [--settings FILE] PROFILE.kvf\n"
            "\n"
            "Runs a backup profile without the window: the run log goes to stdout, questions,\n"
@@ -268,6 +305,8 @@ std::string RunCommandUsage() {
            "                   (without these, a question takes its default after 60 s, or at\n"
            "                   once when standard input is not a terminal; the log says so)\n"
            "  --check          check the profile as a run would, change nothing, list problems\n"
+           "  --list-files     with --check: the archive each folder would go into and the files\n"
+           "                   it would take now, with their count and bytes\n"
            "  --status         print the profile's last run and last successful run (from the\n"
            "                   run summaries) and exit 0 when that success is younger than\n"
            "                   the limit, 1 when it is older or there is none, 2 when it\n"
@@ -416,7 +455,7 @@ int RunCommandMain(const std::vector<std::string>& arguments) {
         }
     }
     if (options.check) {
-        return CheckProfile(profile, settings);
+        return CheckProfile(profile, settings, options);
     }
     return RunProfile(profile, settings, options, command.Mode);
 }

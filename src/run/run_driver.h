@@ -25,6 +25,7 @@
 #include "run/source_emptying.h"
 #include "run/start_result.h"
 #include "system/service_manager.h"
+#include "zip/format/archived_file.h"
 
 namespace tarvelo::zip {
 class TZipWriter;
@@ -66,6 +67,20 @@ class RunDriver {
     // returns Other when no run is under way.
     platform::PriorityClass SetWorkPriority(platform::PriorityClass priority);
 
+    // The files a run started now would put into each active entry's archive, selected as the
+    // run selects them (masks, archive marks of incremental entries), and the archive's path;
+    // nothing is written, marked or saved and no question is asked (an incremental entry lists
+    // its marked files, as a run that makes no baseline archive takes them).
+    struct ListedEntry {
+        size_t row = 0;
+        std::string folder;
+        std::string archivePath;
+        std::vector<zip::TSelectedFile> files;
+        uint64_t bytes = 0;
+        std::string note;  // what the listing cannot tell, or why it is empty
+    };
+    std::vector<ListedEntry> ListFiles();
+
     // Flags and counters, safe to read on any thread while the run goes.
     RunProgress Progress() const;
     // The run's own state: read it on the run's thread, or once Start has returned.
@@ -94,6 +109,7 @@ class RunDriver {
     void ArchiveEntries();
     void FinishArchiving();
     std::string ArchiveFileName(const FolderEntry& entry);
+    std::string ArchivePathFor(const FolderEntry& entry);
     std::string ArchiveExtension() const;
 
     // compress_one_folder.cpp

@@ -78,6 +78,13 @@ std::string RunDriver::ArchiveFileName(const FolderEntry& entry) {
     return ConvertFileName(name, nameRules_) + ArchiveExtension();
 }
 
+std::string RunDriver::ArchivePathFor(const FolderEntry& entry) {
+    // Resolved once, for every archiver: an external one starts in the source folder and would
+    // put a relative destination inside it.
+    return AbsolutePath(util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
+                        ArchiveFileName(entry));
+}
+
 void RunDriver::ArchiveEntries() {
     state_.FolderNumber = 0;
     progress_.ArchiveProgress(0, 0, true);
@@ -112,11 +119,7 @@ void RunDriver::ArchiveEntries() {
     bool stopped = false;
     for (size_t row = 0; row < count; ++row) {
         const FolderEntry& entry = profile_.Entries[row];
-        // Resolved here, once, for every archiver: an external one starts in the source folder
-        // and would put a relative destination inside it.
-        const std::string archivePath =
-            AbsolutePath(util::AddTrailingBackslash(ExpandDestination(entry.DestinationFolder)) +
-                         ArchiveFileName(entry));
+        const std::string archivePath = ArchivePathFor(entry);
         if (stopped) {
             if (entry.Active) {
                 NoteEntryNotStarted(row, archivePath);

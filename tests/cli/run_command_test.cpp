@@ -46,6 +46,7 @@ TEST_F(RunCommandTest, BadCommandLinesAndProfilesEndWithExitCode2AndAClearMessag
         {"--frobnicate x.kvf", "Unknown option --frobnicate"},
         {"--threads many x.kvf", "--threads needs a number from 0 (one per core) up, not \"many\""},
         {"--threads", "--threads needs a number"},
+        {"--list-files x.kvf", "--list-files goes with --check"},
         {ShellQuote(tmp / "missing.kvf"), "profile file not found: " + tmp / "missing.kvf"},
         {"x " + ShellQuote(tmp / "empty.kvf"), "Invalid command line parameter."},
         {"e", "Command line command e requires additional /file: parameter."},

@@ -231,6 +231,42 @@ TEST_F(RunProfileTest, IncrementalBaselineThenOnlyTheChangedFile) {
     EXPECT_THAT(names, Not(HasSubstr("a.txt")));
 }
 
+// --check --list-files shows beforehand what a run takes, from the run's own selection (an
+// incremental entry's marked files), and changes nothing: no archive, no mark, no log, no save.
+TEST_F(RunProfileTest, DryRunListsWhatTheRunThenTakesAndChangesNothing) {
+    const std::string source = MakeSource("data");
+    if (!platform::ArchiveAttributeSupported(source + "/a.txt")) {
+        GTEST_SKIP() << "no user extended attributes on " << tmp.path();
+    }
+    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False", "FolderCount=1"};
+    for (const auto& l : EntryKeys(0, source, "inc", tmp / "out", "*.*", "", "Incremental")) {
+        lines.push_back(l);
+    }
+    const std::string profile = WriteProfile("p.kvf", lines);
+    const std::string archive = tmp / "out/inc.zip";
+    ASSERT_EQ(Run("--yes " + ShellQuote(profile)).exitCode, 0);  // a baseline clears the marks
+    fs::remove(archive);
+    fs::remove(LogFilePath());
+    WriteFile(source + "/sub/b.dat", "changed");
+    WriteFile(source + "/new 'one'", "added");
+
+    const std::string marks = "getfattr -R -d -m - --absolute-names " + ShellQuote(source);
+    const std::string marksBefore = RunShell(marks).output;
+    const std::string profileBefore = ReadFile(profile);
+    const RunOutput dry = Run("--check --list-files " + ShellQuote(profile));
+    EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+    EXPECT_EQ(dry.out, "Folder " + source + " -> " + archive + "\n" + "  " + source +
+                           "/new 'one'  5 bytes\n" + "  " + source + "/sub/b.dat  7 bytes\n" +
+                           "  2 files, 12 bytes\n" + profile + ": ready to run\n");
+    EXPECT_EQ(RunShell(marks).output, marksBefore) << "no archive mark changed";
+    EXPECT_EQ(ReadFile(profile), profileBefore);
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(fs::exists(LogFilePath()));
+
+    ASSERT_EQ(Run("--no " + ShellQuote(profile)).exitCode, 0);
+    EXPECT_THAT(PythonZipNames(archive), HasSubstr("bad: None\nnew 'one'\nsub/b.dat\n"));
+}
+
 TEST_F(RunProfileTest, ClearFilesRulesDeleteByMaskAndAge) {
     const std::string junk = tmp / "junk";
     const std::time_t now = std::time(nullptr);
