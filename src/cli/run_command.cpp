@@ -152,17 +152,26 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
     return true;
 }
 
+// A run driver over a copy of the profile that is never started: the checks ask the run's own
+// rules what a run would do.
+struct IdleRun {
+    IdleRun(const Profile& profile, const Settings& settings, const Options& options)
+        : host(options.answers, stdout, stderr), copy(profile), driver([&] {
+              run::RunEnvironment environment;
+              environment.profile = &copy;
+              environment.settings = &settings;
+              environment.host = &host;
+              environment.programVersion = TARVELO_VERSION;
+              return environment;
+          }()) {}
+    TerminalHost host;
+    Profile copy;
+    run::RunDriver driver;
+};
+
 // --check --list-files: per active entry the archive a run would write and the files it would
 // take, from the run's own selection; nothing is written, marked or saved.
-void ListRunFiles(const Profile& profile, const Settings& settings, const Options& options) {
-    TerminalHost host(options.answers, stdout, stderr);
-    run::RunEnvironment environment;
-    Profile copy = profile;
-    environment.profile = &copy;
-    environment.settings = &settings;
-    environment.host = &host;
-    environment.programVersion = TARVELO_VERSION;
-    run::RunDriver driver(environment);
+void ListRunFiles(run::RunDriver& driver) {
     for (const run::RunDriver::ListedEntry& entry : driver.ListFiles()) {
         std::printf("Folder %s -> %s\n", entry.folder.c_str(), entry.archivePath.c_str());
         for (const zip::TSelectedFile& file : entry.files) {
@@ -179,9 +188,22 @@ void ListRunFiles(const Profile& profile, const Settings& settings, const Option
     }
 }
 
+// The older archives a good run started now would remove to keep KeepGenerations.
+void ListGenerationsToRemove(const Profile& profile, run::RunDriver& driver) {
+    for (const auto& [folder, archive] : driver.GenerationsToRemove()) {
+        std::printf("%s: a good run removes the older archive %s of %s (KeepGenerations=%d)\n",
+                    profile.CurrentProfile.c_str(), archive.c_str(), folder.c_str(),
+                    profile.KeepGenerations);
+    }
+}
+
 int CheckProfile(const Profile& profile, const Settings& settings, const Options& options) {
-    if (options.listFiles) {
-        ListRunFiles(profile, settings, options);
+    {
+        IdleRun idle(profile, settings, options);
+        if (options.listFiles) {
+            ListRunFiles(idle.driver);
+        }
+        ListGenerationsToRemove(profile, idle.driver);
     }
     system::SystemdServiceManager services;
     std::vector<std::string> warnings;

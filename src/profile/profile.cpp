@@ -32,6 +32,7 @@ void Profile::ResetForNew() {
     CurrentProfile = kUntitledProfileName;
     Entries.clear();
     MaxAgeDays = kDefaultMaxAgeDays;
+    KeepGenerations = 0;
 }
 
 }  // namespace tarvelo

@@ -32,6 +32,9 @@ class Profile {
     std::vector<std::string> RestartServices;  // services started afterwards, in this order
     // MaxAgeDays: read, never written, so a value set by hand survives every save.
     int32_t MaxAgeDays = kDefaultMaxAgeDays;
+    // KeepGenerations: how many dated archives of each folder a good run leaves (the newest,
+    // its own among them); 0 keeps every one. Read, never written, as MaxAgeDays.
+    int32_t KeepGenerations = 0;
 
     // --- state ---
     std::string CurrentProfile = kUntitledProfileName;

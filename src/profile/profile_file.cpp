@@ -83,6 +83,7 @@ bool LoadProfile(Profile& profile, const std::string& fileName, const FileNameRu
     std::erase_if(loaded.ClearFileRules,
                   [](const ClearFilesRule& rule) { return rule.Path.empty(); });
     loaded.MaxAgeDays = store.ReadInteger(kMaxAgeDaysKey, kDefaultMaxAgeDays);
+    loaded.KeepGenerations = store.ReadInteger(kKeepGenerationsKey, 0);
     if (store.Failed()) {
         error = FailureMessage(store);
         return false;
@@ -93,6 +94,12 @@ bool LoadProfile(Profile& profile, const std::string& fileName, const FileNameRu
                 ".";
         return false;
     }
+    if (loaded.KeepGenerations < 0) {
+        error = "The key " + std::string(kKeepGenerationsKey) + " of \"" + fileName +
+                "\" must be a number of archives from 0 (keep all) up, not " +
+                std::to_string(loaded.KeepGenerations) + ".";
+        return false;
+    }
     profile.Entries = std::move(loaded.Entries);
     profile.Options = std::move(loaded.Options);
     profile.ClearFiles = loaded.ClearFiles;
@@ -100,6 +107,7 @@ bool LoadProfile(Profile& profile, const std::string& fileName, const FileNameRu
     profile.StopServices = std::move(loaded.StopServices);
     profile.RestartServices = std::move(loaded.RestartServices);
     profile.MaxAgeDays = loaded.MaxAgeDays;
+    profile.KeepGenerations = loaded.KeepGenerations;
     profile.CurrentProfile = fileName;
     profile.SetChangeCount(0);
     return true;

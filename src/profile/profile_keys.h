@@ -20,6 +20,8 @@ std::span<const StoredKey<ClearFilesRule>> ClearFilesRuleKeys();
 
 // Days the last successful run may be old (1 or more); read only (see Profile::MaxAgeDays).
 inline constexpr const char* kMaxAgeDaysKey = "MaxAgeDays";
+// How many archives of each folder a run keeps (0: all); read only (see Profile).
+inline constexpr const char* kKeepGenerationsKey = "KeepGenerations";
 
 // The destination of entries that have none of their own (an older profile's single key).
 inline constexpr const char* kCommonDestinationKey = "DestinationFolder";

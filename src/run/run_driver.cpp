@@ -50,7 +50,11 @@ std::time_t RunDriver::Now() const {
 }
 
 std::string RunDriver::DateStamp() const {
-    const util::DateTime now = util::FromUnixTime(Now());
+    return DateStampAt(Now());
+}
+
+std::string RunDriver::DateStampAt(std::time_t when) const {
+    const util::DateTime now = util::FromUnixTime(when);
     if (auto text = util::FormatDateTime(settings_.DateFormat, now)) {
         return *text;
     }
@@ -195,6 +199,7 @@ StartResult RunDriver::Start() {
     ArchiveEntries();
     FinishArchiving();
     VerifyArchives();
+    PruneGenerations();
     EmptySourceFolders();
     MailArchives();
     UploadArchives();

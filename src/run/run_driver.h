@@ -14,6 +14,7 @@
 #include "profile/file_name_rules.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "run/archive_generations.h"
 #include "run/archiver_command_line.h"
 #include "run/delivery_service.h"
 #include "run/progress_figures.h"
@@ -80,6 +81,9 @@ class RunDriver {
         std::string note;  // what the listing cannot tell, or why it is empty
     };
     std::vector<ListedEntry> ListFiles();
+    // The older archives of each active entry that a good run started now would remove to keep
+    // the profile's KeepGenerations: "entry folder: archive" pairs, for --check.
+    std::vector<std::pair<std::string, std::string>> GenerationsToRemove();
 
     // Flags and counters, safe to read on any thread while the run goes.
     RunProgress Progress() const;
@@ -110,6 +114,12 @@ class RunDriver {
     void FinishArchiving();
     std::string ArchiveFileName(const FolderEntry& entry);
     std::string ArchivePathFor(const FolderEntry& entry);
+
+    // run_generations.cpp
+    ArchiveGenerations GenerationsOf(const FolderEntry& entry);
+    // Why the older archives of `row` stay (empty: they may go).
+    std::string WhyGenerationsKept(size_t row) const;
+    void PruneGenerations();
     std::string ArchiveExtension() const;
 
     // compress_one_folder.cpp
@@ -179,6 +189,7 @@ class RunDriver {
 
     std::time_t Now() const;
     std::string DateStamp() const;
+    std::string DateStampAt(std::time_t when) const;
     std::string Delimiter() const;
     std::string ExpandDestination(const std::string& destination) const;
 

@@ -194,6 +194,24 @@ TEST_F(ProfileFileTest, MaxAgeDaysIsReadKeptThroughSavesAndCheckedWhenBad) {
     }
 }
 
+// KeepGenerations: read like MaxAgeDays, never written; a negative count names key and file.
+TEST_F(ProfileFileTest, KeepGenerationsIsReadKeptThroughSavesAndCheckedWhenBad) {
+    const std::string path = tmp / "generations.kvf";
+    for (const auto& [line, kept] : std::vector<std::pair<std::string, int32_t>>{
+             {"", 0}, {"KeepGenerations=3", 3}, {"KeepGenerations=0", 0}}) {
+        WriteFile(path, "[]\r\nFolderCount=0\r\n" + (line.empty() ? "" : line + "\r\n"));
+        profile = Profile();
+        ASSERT_TRUE(Load(path)) << line << error;
+        EXPECT_EQ(profile.KeepGenerations, kept) << line;
+        ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+        ASSERT_TRUE(Load(path));
+        EXPECT_EQ(profile.KeepGenerations, kept) << line;
+    }
+    WriteFile(path, "[]\r\nFolderCount=0\r\nKeepGenerations=-1\r\n");
+    EXPECT_FALSE(Load(path));
+    EXPECT_THAT(error, HasSubstr("The key KeepGenerations of \"" + path + "\" must be a number"));
+}
+
 Profile SampleProfile() {
     Profile p;
     FolderEntry a;
