@@ -21,6 +21,7 @@
 #include "gui_test_support.h"
 #include "run/profile_run_lock.h"
 #include "support/file_hold.h"
+#include "support/notification_listener.h"
 
 using namespace tarvelo;
 using namespace tarvelo::gui;
@@ -351,11 +352,24 @@ class RunWindowTest : public QObject {
         const QString profile = gui::test::WriteProfile(
             box_->Path(QStringLiteral("cmd.kvf")), {data}, {QStringLiteral("a")},
             box_->Path(QStringLiteral("out")), withErrors ? 2 : 0);
+        // Nobody may be watching a command-line run: a failed one tells the desktop.
+        const QString bus = box_->MakeFolder(QStringLiteral("bus"));
+        tarvelo::test::NotificationListener listener(bus.toStdString());
+        QVERIFY(listener.Ready());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(listener.Address()));
         MainWindow window(box_->Options({profile}));
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 120000);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvelo-test-bus");
         QVERIFY(window.Mode() == RunMode::Profile);
         QCOMPARE(window.ExitCode(), exitCode);
+        const auto shown = listener.Shown();
+        QCOMPARE(shown.size(), size_t{withErrors ? 1u : 0u});
+        if (withErrors) {
+            QCOMPARE(QString::fromStdString(shown[0].summary),
+                     QStringLiteral("Backup of cmd failed"));
+            QVERIFY(QString::fromStdString(shown[0].body).contains(QStringLiteral(" error")));
+        }
         QCOMPARE(Archives(box_->Path(QStringLiteral("out"))).size(), withErrors ? 0 : 1);
         ExpectVerified(Archives(box_->Path(QStringLiteral("out"))));
         QCOMPARE(LogFiles(box_->Path(QStringLiteral("logs"))).size(), 1);
