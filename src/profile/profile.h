@@ -30,10 +30,11 @@ class Profile {
     std::vector<ClearFilesRule> ClearFileRules;
     std::vector<std::string> StopServices;     // services stopped before archiving
     std::vector<std::string> RestartServices;  // services started afterwards, in this order
-    // MaxAgeDays: read, never written, so a value set by hand survives every save.
+    // MaxAgeDays and KeepGenerations are written only when they differ from their defaults, so
+    // a profile that never set them keeps no key for them.
     int32_t MaxAgeDays = kDefaultMaxAgeDays;
     // KeepGenerations: how many dated archives of each folder a good run leaves (the newest,
-    // its own among them); 0 keeps every one. Read, never written, as MaxAgeDays.
+    // its own among them); 0 keeps every one.
     int32_t KeepGenerations = 0;
 
     // --- state ---

@@ -56,6 +56,25 @@ void WriteOptionsKeepingPassword(KeyValueStore& store, const ProfileOptions& opt
     }
 }
 
+// A count written only where it differs from its default. A value the file already holds keeps
+// its text (a key that spells the default included), so a save without edits changes no byte.
+void WriteIntegerUnlessDefault(KeyValueStore& store, const char* key, int32_t value,
+                               int32_t defaultValue) {
+    if (store.HasKey(key)) {
+        const int32_t stored = store.ReadInteger(key, defaultValue);
+        const bool readable = !store.Failed();
+        store.ClearError();
+        if (readable && stored == value) {
+            return;
+        }
+    }
+    if (value == defaultValue) {
+        store.DeleteKey(key);
+    } else {
+        store.WriteInteger(key, value);
+    }
+}
+
 }  // namespace
 
 ProfileOptions ReadProfileOptions(const KeyValueStore& store) {
@@ -127,6 +146,8 @@ bool SaveProfile(Profile& profile, const std::string& fileName, bool foldersOnly
         WriteOptionsKeepingPassword(store, profile.Options);
         WriteKeys(store, ProfileKeys(), profile);
         WriteRecords(store, kClearFileCountKey, ClearFilesRuleKeys(), profile.ClearFileRules);
+        WriteIntegerUnlessDefault(store, kMaxAgeDaysKey, profile.MaxAgeDays, kDefaultMaxAgeDays);
+        WriteIntegerUnlessDefault(store, kKeepGenerationsKey, profile.KeepGenerations, 0);
     }
     if (!store.Save(fileName)) {
         error = store.Error();

@@ -18,9 +18,9 @@ std::span<const StoredKey<FolderEntry>> FolderEntryKeys();
 inline constexpr const char* kClearFileCountKey = "ClearFileCount";
 std::span<const StoredKey<ClearFilesRule>> ClearFilesRuleKeys();
 
-// Days the last successful run may be old (1 or more); read only (see Profile::MaxAgeDays).
+// Days the last successful run may be old (1 or more); written only when not the default.
 inline constexpr const char* kMaxAgeDaysKey = "MaxAgeDays";
-// How many archives of each folder a run keeps (0: all); read only (see Profile).
+// How many archives of each folder a run keeps (0: all); written only when not 0.
 inline constexpr const char* kKeepGenerationsKey = "KeepGenerations";
 
 // The destination of entries that have none of their own (an older profile's single key).

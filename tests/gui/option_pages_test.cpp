@@ -137,6 +137,8 @@ class OptionPagesTest : public QObject {
             {"Archiving", "chkDeleteFolders", "DeleteFolders", "True", "False"},
             {"Archiving", "chkDeleteOnlyIfSuccessful", "DeleteOnlyIfSuccessful", "False", "True"},
             {"Archiving", "chEmptyFolders", "EmptyFolders", "True", "False"},
+            {"Archiving", "seKeepGenerations", "KeepGenerations", "3", "5"},
+            {"Archiving", "seMaxAgeDays", "MaxAgeDays", "30", "14"},
             {"Execute application", "edParameters", "ExecuteAfterCompleteParameters", "-a",
              "--to \"x y\""},
             {"Execute application", "chkExecuteIfSuccess", "ExecuteOnlyIfSuccess", "False", "True"},
@@ -234,6 +236,8 @@ class OptionPagesTest : public QObject {
             {"Archiving", "cbArchiveFormat", "0", builtIn, minimize},
             {"Archiving", "chEmptyFolders", "True", emptying, {}},
             {"Archiving", "chEmptyFolders", "False", {}, emptying},
+            // Destinations are per folder and may date the archives themselves (%date%).
+            {"Archiving", "chkAppendDate", "False", {QStringLiteral("seKeepGenerations")}, {}},
             {"Execute application", "edExecute", "/usr/bin/true", execute, {}},
             {"Execute application", "edExecute", "", {}, execute},
             {"E-mail", "chkSendEMail", "True", {QStringLiteral("edEMail")}, {}},
@@ -247,7 +251,13 @@ class OptionPagesTest : public QObject {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.ShowOptionsPage();
-        // The defaults: the built-in writer, nothing mailed, run or uploaded.
+        // The defaults: the built-in writer, nothing mailed, run or uploaded, every archive
+        // kept, overdue after a week; the count says which archives it counts.
+        auto* keep = qobject_cast<QSpinBox*>(Control(window, "seKeepGenerations"));
+        QCOMPARE(keep->text(), QStringLiteral("all"));
+        QVERIFY(keep->toolTip().contains(QStringLiteral("%date%")));
+        QCOMPARE(qobject_cast<QSpinBox*>(Control(window, "seMaxAgeDays"))->value(),
+                 kDefaultMaxAgeDays);
         for (const char* name : {"cbCompressionLevel", "chkVerifyArchives"}) {
             QVERIFY2(Control(window, name)->isEnabled(), name);
         }
@@ -281,6 +291,8 @@ class OptionPagesTest : public QObject {
         profile.Options.FTPPort = 70000;  // beyond what the port field offers
         profile.Options.FTPPass = "pw";
         profile.Options.ExecuteAfterComplete = "\"/opt/my tools/notify\"";
+        profile.KeepGenerations = 4;
+        profile.MaxAgeDays = 30;
         FolderEntry entry;
         entry.Folder = box_->MakeFolder(QStringLiteral("data")).toStdString();
         entry.ArchiveName = "data";
@@ -290,6 +302,8 @@ class OptionPagesTest : public QObject {
         std::string error;
         QVERIFY(SaveProfile(profile, path.toStdString(), false, error));
         const QByteArray before = FileBytes(path);
+        QVERIFY(before.contains("\r\nKeepGenerations=4\r\n"));
+        QVERIFY(before.contains("\r\nMaxAgeDays=30\r\n"));
 
         MainWindow window(box_->Options());
         window.show();

@@ -17,6 +17,7 @@ using test::ReadFile;
 using test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class ProfileFileTest : public test::TempDirTest {
   protected:
@@ -159,9 +160,9 @@ TEST_F(ProfileFileTest, BadValueFailsNamingFileAndKeyAndChangesNothing) {
     EXPECT_THAT(error, HasSubstr("\"\\\\FolderCount\" as integer"));
 }
 
-// MaxAgeDays: how old the last success may be for --status; never written, so a value set by
-// hand survives the window's saves, and a bad one names the key and the file.
-TEST_F(ProfileFileTest, MaxAgeDaysIsReadKeptThroughSavesAndCheckedWhenBad) {
+// MaxAgeDays: how old the last success may be for --status; a bad value names the key and the
+// file, and leaves the model as it was.
+TEST_F(ProfileFileTest, MaxAgeDaysIsReadAndCheckedWhenBad) {
     const std::string path = tmp / "age.kvf";
     const struct {
         std::string line;  // empty: the key is missing
@@ -182,34 +183,69 @@ TEST_F(ProfileFileTest, MaxAgeDaysIsReadKeptThroughSavesAndCheckedWhenBad) {
         ASSERT_EQ(Load(path), c.loads) << c.line << error;
         if (!c.loads) {
             EXPECT_THAT(error, HasSubstr(c.error)) << c.line;
-            EXPECT_EQ(profile.MaxAgeDays, kDefaultMaxAgeDays) << c.line;
-            continue;
         }
-        EXPECT_EQ(profile.MaxAgeDays, c.days) << c.line;
-        ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
-        const std::string text = ReadFile(path);
-        EXPECT_EQ(text.find("MaxAgeDays") != std::string::npos, !c.line.empty()) << text;
-        ASSERT_TRUE(Load(path));
-        EXPECT_EQ(profile.MaxAgeDays, c.days);
+        EXPECT_EQ(profile.MaxAgeDays, c.loads ? c.days : kDefaultMaxAgeDays) << c.line;
     }
 }
 
-// KeepGenerations: read like MaxAgeDays, never written; a negative count names key and file.
-TEST_F(ProfileFileTest, KeepGenerationsIsReadKeptThroughSavesAndCheckedWhenBad) {
+TEST_F(ProfileFileTest, NegativeKeepGenerationsNamesKeyAndFile) {
     const std::string path = tmp / "generations.kvf";
-    for (const auto& [line, kept] : std::vector<std::pair<std::string, int32_t>>{
-             {"", 0}, {"KeepGenerations=3", 3}, {"KeepGenerations=0", 0}}) {
-        WriteFile(path, "[]\r\nFolderCount=0\r\n" + (line.empty() ? "" : line + "\r\n"));
-        profile = Profile();
-        ASSERT_TRUE(Load(path)) << line << error;
-        EXPECT_EQ(profile.KeepGenerations, kept) << line;
-        ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
-        ASSERT_TRUE(Load(path));
-        EXPECT_EQ(profile.KeepGenerations, kept) << line;
-    }
     WriteFile(path, "[]\r\nFolderCount=0\r\nKeepGenerations=-1\r\n");
     EXPECT_FALSE(Load(path));
     EXPECT_THAT(error, HasSubstr("The key KeepGenerations of \"" + path + "\" must be a number"));
+    EXPECT_EQ(profile.KeepGenerations, 0);
+}
+
+// MaxAgeDays and KeepGenerations are written only where they differ from their defaults: a
+// value set in the model is saved and read back, a default one leaves no key, and a key the
+// file holds stays in its text while its value is not edited (its default value included), so
+// a second save without edits gives the same bytes.
+TEST_F(ProfileFileTest, CountKeysAreWrittenOnlyWhereTheyDifferFromTheirDefaults) {
+    const std::string path = tmp / "counts.kvf";
+    constexpr int32_t kUnedited = -1;
+    const struct {
+        const char* key;
+        int32_t Profile::*member;
+        std::string line;   // in the file before; empty: the key is missing
+        int32_t edit;       // the value set in the model, or kUnedited
+        std::string saved;  // the key's line after the save; empty: no key
+        int32_t read;
+    } cases[] = {
+        {"MaxAgeDays", &Profile::MaxAgeDays, "", kUnedited, "", 7},
+        {"MaxAgeDays", &Profile::MaxAgeDays, "MaxAgeDays=30", kUnedited, "MaxAgeDays=30", 30},
+        {"MaxAgeDays", &Profile::MaxAgeDays, "MaxAgeDays=7", kUnedited, "MaxAgeDays=7", 7},
+        {"MaxAgeDays", &Profile::MaxAgeDays, "MaxAgeDays=007", kUnedited, "MaxAgeDays=007", 7},
+        {"MaxAgeDays", &Profile::MaxAgeDays, "", 14, "MaxAgeDays=14", 14},
+        {"MaxAgeDays", &Profile::MaxAgeDays, "MaxAgeDays=30", 2, "MaxAgeDays=2", 2},
+        {"MaxAgeDays", &Profile::MaxAgeDays, "MaxAgeDays=30", 7, "", 7},
+        {"KeepGenerations", &Profile::KeepGenerations, "", kUnedited, "", 0},
+        {"KeepGenerations", &Profile::KeepGenerations, "KeepGenerations=3", kUnedited,
+         "KeepGenerations=3", 3},
+        {"KeepGenerations", &Profile::KeepGenerations, "KeepGenerations=0", kUnedited,
+         "KeepGenerations=0", 0},
+        {"KeepGenerations", &Profile::KeepGenerations, "", 5, "KeepGenerations=5", 5},
+        {"KeepGenerations", &Profile::KeepGenerations, "KeepGenerations=3", 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.line + " / " + std::to_string(c.edit);
+        WriteFile(path, "[]\r\nFolderCount=0\r\n" + (c.line.empty() ? "" : c.line + "\r\n"));
+        profile = Profile();
+        ASSERT_TRUE(Load(path)) << label << error;
+        if (c.edit != kUnedited) {
+            profile.*c.member = c.edit;
+        }
+        ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+        const std::string saved = ReadFile(path);
+        if (c.saved.empty()) {
+            EXPECT_THAT(saved, Not(HasSubstr(c.key))) << label;
+        } else {
+            EXPECT_THAT(saved, HasSubstr("\r\n" + c.saved + "\r\n")) << label;
+        }
+        ASSERT_TRUE(Load(path)) << label << error;
+        EXPECT_EQ(profile.*c.member, c.read) << label;
+        ASSERT_TRUE(SaveProfile(profile, path, false, error)) << error;
+        EXPECT_EQ(ReadFile(path), saved) << label;
+    }
 }
 
 Profile SampleProfile() {

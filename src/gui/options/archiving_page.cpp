@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "run/archiver_command_line.h"
@@ -24,6 +26,13 @@ QComboBox* Choice(const char* name, const QStringList& items, QWidget* parent) {
     box->setObjectName(QString::fromLatin1(name));
     box->addItems(items);
     return box;
+}
+
+QSpinBox* Count(const char* name, int low, int high, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(low, high);
+    return spin;
 }
 
 }  // namespace
@@ -78,10 +87,35 @@ ArchivingPage::ArchivingPage(Profile& profile, QWidget* parent) : OptionsPanel(p
         indented->addWidget(box);
         sourceBoxes->addLayout(indented);
     }
+
+    keepGenerations_ = Count("seKeepGenerations", 0, 9999, this);
+    keepGenerations_->setSpecialValueText(QStringLiteral("all"));
+    // Undated archives of a folder all have one name: each run replaces the last, and there is
+    // nothing older to count. Destinations are per folder, so the count stays usable.
+    const QString datedOnly = QStringLiteral(
+        "Counts only dated archives: with \"Append the date to archive names\" on, or written "
+        "to a destination that holds %date%. The older ones go after a good run of the folder.");
+    keepGenerations_->setToolTip(datedOnly);
+    maxAgeDays_ = Count("seMaxAgeDays", 1, 3650, this);
+    maxAgeDays_->setToolTip(
+        QStringLiteral("The status bar and tarvelo-run --status call the backup overdue then."));
+    auto* datedNote = new QLabel(datedOnly, this);
+    datedNote->setObjectName(QStringLiteral("lblKeepGenerationsNote"));
+    datedNote->setWordWrap(true);
+    auto* older = new QGroupBox(QStringLiteral("Older archives and overdue backups"), this);
+    auto* olderForm = new QFormLayout(older);
+    olderForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    olderForm->addRow(QStringLiteral("&Keep the newest archives of each folder:"),
+                      keepGenerations_);
+    olderForm->addRow(datedNote);
+    olderForm->addRow(QStringLiteral("&Warn when the last successful backup is older than (days):"),
+                      maxAgeDays_);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(archiver);
     layout->addWidget(archives);
     layout->addWidget(sources);
+    layout->addWidget(older);
     layout->addStretch(1);
 
     Bind(format_, &ProfileOptions::ArchiveFormat);
@@ -95,6 +129,8 @@ ArchivingPage::ArchivingPage(Profile& profile, QWidget* parent) : OptionsPanel(p
     Bind(emptyFolders_, &ProfileOptions::EmptyFolders);
     Bind(deleteFolders_, &ProfileOptions::DeleteFolders);
     Bind(onlyIfSuccessful_, &ProfileOptions::DeleteOnlyIfSuccessful);
+    Bind(keepGenerations_, &Profile::KeepGenerations);
+    Bind(maxAgeDays_, &Profile::MaxAgeDays);
 }
 
 void ArchivingPage::ApplyEnables(const OptionEnables& enables) {

@@ -1,5 +1,6 @@
 // ArchivingPage (pgArchiving): the archiver, compression, CPU priority, archive names and paths,
-// empty folders and verification, and emptying or deleting the source folders after the run.
+// empty folders and verification, emptying or deleting the source folders after the run, how
+// many archives of each folder are kept and when the last successful backup counts as overdue.
 #pragma once
 
 #include "gui/options/options_panel.h"
@@ -26,6 +27,8 @@ class ArchivingPage : public OptionsPanel {
     QCheckBox* emptyFolders_;
     QCheckBox* deleteFolders_;
     QCheckBox* onlyIfSuccessful_;
+    QSpinBox* keepGenerations_;
+    QSpinBox* maxAgeDays_;
 };
 
 }  // namespace tarvelo::gui

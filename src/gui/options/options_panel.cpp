@@ -72,4 +72,14 @@ void OptionsPanel::Bind(QSpinBox* spin, int32_t ProfileOptions::*option) {
     });
 }
 
+void OptionsPanel::Bind(QSpinBox* spin, int32_t Profile::*setting) {
+    shows_.push_back([this, spin, setting] { spin->setValue(profile_.*setting); });
+    connect(spin, &QSpinBox::valueChanged, this, [this, setting](int value) {
+        if (!showing_) {
+            profile_.*setting = value;
+            Edited();
+        }
+    });
+}
+
 }  // namespace tarvelo::gui

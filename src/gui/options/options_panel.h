@@ -35,6 +35,8 @@ class OptionsPanel : public QWidget {
     void Bind(QLineEdit* edit, std::string ProfileOptions::*option);
     void Bind(QComboBox* box, int32_t ProfileOptions::*option);  // by item index
     void Bind(QSpinBox* spin, int32_t ProfileOptions::*option);
+    // A profile setting outside the profile-wide options (kept in the profile file only).
+    void Bind(QSpinBox* spin, int32_t Profile::*setting);
     // Enables the page's controls by the core's rules.
     virtual void ApplyEnables(const OptionEnables& enables) = 0;
     // After the options were shown: what the page shows besides its bound controls.
