@@ -113,6 +113,8 @@ class MainWindow : public QMainWindow {
     void OpenPreferences();
     // actFTPManagerExecute: the FTP site manager, modal, over the live site table.
     void OpenFtpSiteManager();
+    // actIndividualZIPExecute: the individual-file archiving window, modal (main_window_tools.cpp).
+    void OpenIndividualArchiving();
 
     // --- folder list ---
     void AddSelectedFolder();
