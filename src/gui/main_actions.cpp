@@ -74,6 +74,8 @@ MainActions::MainActions(QMainWindow* window)
     actIndividualZIP =
         Make("actIndividualZIP", QStringLiteral("&Individual files to ZIP..."),
              QStringLiteral("Archive every file of a folder into a ZIP archive of its own"));
+    actConvertFolder = Make("actConvertFolder", QStringLiteral("&Convert folders to ZIP..."),
+                            QStringLiteral("Turn each folder into a ZIP archive placed inside it"));
     actExit = Make("actExit", QStringLiteral("E&xit"), QStringLiteral("Close Tarvelo"));
     actExit->setShortcut(QKeySequence::Quit);
     SetIcon(actExit, "application-exit", QStyle::SP_DialogCloseButton);
@@ -232,6 +234,7 @@ void MainActions::BuildMenus(QMainWindow* window) {
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     tools->addAction(actIndividualZIP);
+    tools->addAction(actConvertFolder);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(actHelp);
@@ -272,6 +275,7 @@ QList<QAction*> MainActions::DisabledDuringRun() const {
             actPreferences,
             actFTPManager,
             actIndividualZIP,
+            actConvertFolder,
             actExit,
             actAddSelectedFolder,
             actAddSubFolders,

@@ -68,6 +68,7 @@ class MainActions : public QObject {
     QAction* actHideToTray;
     // Tools
     QAction* actIndividualZIP;
+    QAction* actConvertFolder;
     // Help
     QAction* actHelp;
     QAction* actReadMe;

@@ -188,6 +188,7 @@ void MainWindow::ConnectActions() {
     connect(a.actPreferences, &QAction::triggered, this, &MainWindow::OpenPreferences);
     connect(a.actFTPManager, &QAction::triggered, this, &MainWindow::OpenFtpSiteManager);
     connect(a.actIndividualZIP, &QAction::triggered, this, &MainWindow::OpenIndividualArchiving);
+    connect(a.actConvertFolder, &QAction::triggered, this, &MainWindow::OpenFolderConversion);
     connect(a.actStart, &QAction::triggered, this, &MainWindow::StartOrStop);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
 

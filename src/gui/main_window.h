@@ -115,6 +115,9 @@ class MainWindow : public QMainWindow {
     void OpenFtpSiteManager();
     // actIndividualZIPExecute: the individual-file archiving window, modal (main_window_tools.cpp).
     void OpenIndividualArchiving();
+    // actConvertFolderExecute: the folder conversion window, modal, starting at the folder
+    // selected in the folder tree.
+    void OpenFolderConversion();
 
     // --- folder list ---
     void AddSelectedFolder();
