@@ -59,6 +59,7 @@ class WindowHost : public tools::ConversionHost {
 QToolButton* BrowseButton(QAction* action, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
 
@@ -76,6 +77,8 @@ ConversionWindow::ConversionWindow(const QString& folder, FolderChooser chooseFo
     actAbort->setObjectName(QStringLiteral("actAbort"));
     actBrowseForFolder = new QAction(QStringLiteral("..."), this);
     actBrowseForFolder->setObjectName(QStringLiteral("actBrowseForFolder"));
+    // Set as the button's text: the text derived from "..." would drop the dots.
+    actBrowseForFolder->setIconText(QStringLiteral("..."));
     actBrowseForFolder->setToolTip(QStringLiteral("Choose the folder"));
     connect(actStart, &QAction::triggered, this, &ConversionWindow::actStartExecute);
     connect(actAbort, &QAction::triggered, this, &ConversionWindow::actAbortExecute);

@@ -66,7 +66,7 @@ IndividualWindow::IndividualWindow(FolderChooser chooseFolder, QWidget* parent)
     lblSource->setBuddy(edSource);
     edArchive = new QLineEdit(this);
     edArchive->setObjectName(QStringLiteral("edArchive"));
-    lblArchive = new QLabel(QStringLiteral("&Archive folder:"), this);
+    lblArchive = new QLabel(QStringLiteral("A&rchive folder:"), this);
     lblArchive->setBuddy(edArchive);
     browseSource_ = new QToolButton(this);
     auto* browseSource = browseSource_;
@@ -103,11 +103,11 @@ IndividualWindow::IndividualWindow(FolderChooser chooseFolder, QWidget* parent)
     memProgress->setReadOnly(true);
     memProgress->setMinimumSize(520, 160);
 
-    actOK = new QAction(QStringLiteral("&Start"), this);
+    actOK = new QAction(QStringLiteral("S&tart"), this);
     actOK->setObjectName(QStringLiteral("actOK"));
     actCancel = new QAction(QStringLiteral("&Close"), this);
     actCancel->setObjectName(QStringLiteral("actCancel"));
-    actStop = new QAction(QStringLiteral("S&top"), this);
+    actStop = new QAction(QStringLiteral("St&op"), this);
     actStop->setObjectName(QStringLiteral("actStop"));
     connect(actOK, &QAction::triggered, this, &IndividualWindow::actOKExecute);
     connect(actCancel, &QAction::triggered, this, &QDialog::close);
