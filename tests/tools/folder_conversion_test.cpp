@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -188,6 +189,29 @@ TEST_F(FolderConversionTest, TheFilesKeepTheirPermissionsAndLoseTheArchiveMark) 
     EXPECT_EQ(Mode(out + "/run me.sh"), 0755u);
     EXPECT_EQ(Mode(out + "/read only.txt"), 0444u);
     EXPECT_EQ(Mode(out + "/private.txt"), 0600u);
+}
+
+TEST_F(FolderConversionTest, AFolderWithAnUnreadableFileIsAnErrorAndTheRunGoesOn) {
+    const std::string base = tmp / "base";
+    WriteFile(base + "/first/locked.txt", "nobody may read this\n");
+    WriteFile(base + "/first/open.txt", "readable\n");
+    WriteFile(base + "/second/fine.txt", "readable too\n");
+    // Root reads every file: the run goes as the unprivileged user, who may write the folders.
+    for (const std::string& folder : {tmp.path(), base, base + "/first", base + "/second"}) {
+        chmod(folder.c_str(), 0777);
+    }
+    chmod((base + "/first/open.txt").c_str(), 0666);
+    chmod((base + "/second/fine.txt").c_str(), 0666);
+    chmod((base + "/first/locked.txt").c_str(), 0);
+    test::ExpectZeroAsNobody([&] {
+        RecordingHost host;
+        const ConversionResult result = Convert({base, false, 9, ""}, host);
+        const bool errorLine =
+            std::find(host.lines.begin(), host.lines.end(),
+                      run::DefaultDateTimeText(1767225600) + " Error") != host.lines.end();
+        return result.failed == 1 && result.archives == 1 && errorLine ? 0 : 1;
+    });
+    EXPECT_EQ(Entries(base + "/second/second.zip"), "fine.txt\n");
 }
 
 TEST(FolderConversion, ChecksAndArchiveNames) {
