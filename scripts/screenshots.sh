@@ -3,9 +3,11 @@
 # the empty window, the folder page with the example profile, the folder options dialog, each
 # page of the Preferences dialog, the option pages of a profile that mails and uploads its
 # archives, the options pages "Clear files" and "Services" with the mask editor, the FTP site
-# manager, and the progress page during and after a run. Output:
+# manager, the progress page during and after a run, and the two tool windows after a run.
+# Output:
 # docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
+# ONLY=tools takes the tool windows' pictures alone.
 #
 # The window runs in a throwaway root (a private mount namespace, as root) whose only home is
 # /home/user, with the example data under /home/user/Documents: the pictures show neutral paths,
@@ -116,6 +118,14 @@ KVF
 printf 'FTPSites=2\r\nFTPSiteName1="Backup server"\r\nFTPSiteHost1="ftp.example.org"\r\nFTPSitePort1=21\r\nFTPSiteUserName1="backup"\r\nFTPSiteRemoteDir1="/archives"\r\nFTPSiteName2="Mirror"\r\nFTPSiteHost2="mirror.example.net"\r\nFTPSitePort2=2121\r\nFTPSiteRemoteDir2="/pub"\r\n' \
   >> "$WORK/settings.kvs"
 
+# A photo collection for the folder conversion window: a folder per album.
+for album in "2025 Summer" "Family" "Old scans"; do
+  mkdir -p "$WORK/Pictures/$album"
+  for i in 1 2 3; do head -c 40000 /dev/urandom > "$WORK/Pictures/$album/photo $i.jpg"; done
+done
+printf 'draft\n' > "$WORK/Pictures/Family/list.tmp"
+mkdir -p "$WORK/Pictures/Empty album"
+
 # The throwaway root has no system bus: a private one with a stand-in for systemd's manager
 # lists a few services, so the window shows its Services page.
 c++ -std=c++20 -O1 -o "$ROOT/services-standin" scripts/services-standin.cpp -lsystemd
@@ -192,6 +202,7 @@ click_first_row() {
 }
 
 echo "Screenshots:"
+if [[ "${ONLY:-}" != tools ]]; then
 start_window
 shoot "$WIN" empty.png
 close_window
@@ -291,5 +302,57 @@ echo "  $SHOTS/progress.png"
 sleep 1
 shoot "$WIN" finished.png
 xdotool key --window "$WIN" F9   # OK
+sleep 0.5
+close_window
+fi
+
+# Tools > Individual files to ZIP: the project files into a mirror below Backups, after a run;
+# Alt+T starts it and Enter answers both questions (create the folder, so many files) Yes.
+start_window
+xdotool key --window "$WIN" alt+t
+sleep 0.5
+xdotool key i
+TOOL=$(xdotool search --sync --onlyvisible --name "^Archive individual files$" | head -1)
+xdotool windowactivate --sync "$TOOL" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+s
+xdotool type --delay 20 "$DOCS_IN/projects"
+xdotool key alt+r
+xdotool type --delay 20 "$HOME_IN/Backups/single files"
+xdotool key alt+u alt+t
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Return
+for _ in $(seq 100); do
+  [[ -f "$WORK/Backups/single files/tarvelo-notes/todo.txt.zip" ]] && break
+  sleep 0.1
+done
+sleep 1
+shoot "$TOOL" tool-individual.png
+xdotool key Escape
+sleep 0.5
+close_window
+
+# Tools > Convert folders to ZIP: every album of Pictures, temporary files left out.
+start_window
+xdotool key --window "$WIN" alt+t
+sleep 0.5
+xdotool key c
+TOOL=$(xdotool search --sync --onlyvisible --name "^Convert folders to ZIP archives$" | head -1)
+xdotool windowactivate --sync "$TOOL" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+f ctrl+a
+xdotool type --delay 20 "$HOME_IN/Pictures"
+xdotool key alt+i
+xdotool type --delay 20 "tmp;bak"
+xdotool key Return
+for _ in $(seq 100); do
+  [[ -f "$WORK/Pictures/Old scans/Old scans.zip" ]] && break
+  sleep 0.1
+done
+sleep 1
+shoot "$TOOL" tool-conversion.png
+xdotool key Escape
 sleep 0.5
 close_window

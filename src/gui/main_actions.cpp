@@ -71,6 +71,11 @@ MainActions::MainActions(QMainWindow* window)
     actStart->setShortcut(QKeySequence(Qt::Key_F9));
     // Drawn, not themed: a symbolic theme image looks disabled beside the coloured OK image.
     actStart->setIcon(StartIcon());
+    actIndividualZIP =
+        Make("actIndividualZIP", QStringLiteral("&Individual files to ZIP..."),
+             QStringLiteral("Archive every file of a folder into a ZIP archive of its own"));
+    actConvertFolder = Make("actConvertFolder", QStringLiteral("&Convert folders to ZIP..."),
+                            QStringLiteral("Turn each folder into a ZIP archive placed inside it"));
     actExit = Make("actExit", QStringLiteral("E&xit"), QStringLiteral("Close Tarvelo"));
     actExit->setShortcut(QKeySequence::Quit);
     SetIcon(actExit, "application-exit", QStyle::SP_DialogCloseButton);
@@ -227,6 +232,10 @@ void MainActions::BuildMenus(QMainWindow* window) {
     mnuView->addSeparator();
     mnuView->addAction(actHideToTray);
 
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(actIndividualZIP);
+    tools->addAction(actConvertFolder);
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(actHelp);
     help->addAction(actQuickTour);
@@ -265,6 +274,8 @@ QList<QAction*> MainActions::DisabledDuringRun() const {
             actSaveProfileDefaults,
             actPreferences,
             actFTPManager,
+            actIndividualZIP,
+            actConvertFolder,
             actExit,
             actAddSelectedFolder,
             actAddSubFolders,

@@ -66,6 +66,9 @@ class MainActions : public QObject {
     QAction* act800by600;
     QAction* act1024by768;
     QAction* actHideToTray;
+    // Tools
+    QAction* actIndividualZIP;
+    QAction* actConvertFolder;
     // Help
     QAction* actHelp;
     QAction* actReadMe;

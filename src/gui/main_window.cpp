@@ -187,6 +187,8 @@ void MainWindow::ConnectActions() {
     connect(a.actSaveProfileDefaults, &QAction::triggered, this, &MainWindow::SaveDefaults);
     connect(a.actPreferences, &QAction::triggered, this, &MainWindow::OpenPreferences);
     connect(a.actFTPManager, &QAction::triggered, this, &MainWindow::OpenFtpSiteManager);
+    connect(a.actIndividualZIP, &QAction::triggered, this, &MainWindow::OpenIndividualArchiving);
+    connect(a.actConvertFolder, &QAction::triggered, this, &MainWindow::OpenFolderConversion);
     connect(a.actStart, &QAction::triggered, this, &MainWindow::StartOrStop);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
 

@@ -113,6 +113,11 @@ class MainWindow : public QMainWindow {
     void OpenPreferences();
     // actFTPManagerExecute: the FTP site manager, modal, over the live site table.
     void OpenFtpSiteManager();
+    // actIndividualZIPExecute: the individual-file archiving window, modal (main_window_tools.cpp).
+    void OpenIndividualArchiving();
+    // actConvertFolderExecute: the folder conversion window, modal, starting at the folder
+    // selected in the folder tree.
+    void OpenFolderConversion();
 
     // --- folder list ---
     void AddSelectedFolder();
