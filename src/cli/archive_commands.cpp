@@ -149,11 +149,13 @@ class EntryReporter {
         reader.OnBadCRC = [this](TZipReader& r, uint32_t calc, uint32_t stored, int index) {
             const zip::TZipHeaderInfo& entry = r.Entry(index);
             char text[96];
-            if ((entry.Flags & 0x40) != 0 ||
-                !(entry.CompressionMethod <= 6 || entry.CompressionMethod == 8)) {
-                std::snprintf(text, sizeof text, "unsupported compression method %u%s",
-                              entry.CompressionMethod,
-                              (entry.Flags & 0x40) != 0 ? " (strong encryption)" : "");
+            const uint16_t method = entry.DataMethod();
+            const bool aesUnknown = entry.IsAes() && entry.AesStrength != zip::kAesStrength256;
+            if ((entry.Flags & 0x40) != 0 || aesUnknown || !(method <= 6 || method == 8)) {
+                std::snprintf(text, sizeof text, "unsupported compression method %u%s", method,
+                              (entry.Flags & 0x40) != 0 ? " (strong encryption)"
+                              : aesUnknown              ? " (AES keys shorter than 256 bits)"
+                                                        : "");
             } else {
                 std::snprintf(text, sizeof text, "bad CRC %08x (should be %08x)", calc, stored);
             }
@@ -238,7 +240,7 @@ int List(const ArchiveOptions& options) {
     uint64_t size = 0, packed = 0;
     for (int i = 0; i < reader.EntryCount(); ++i) {
         const zip::TZipHeaderInfo& e = reader.Entry(i);
-        std::string method = MethodName(e.CompressionMethod) + (e.IsEncrypted() ? "*" : "");
+        std::string method = MethodName(e.DataMethod()) + (e.IsEncrypted() ? "*" : "");
         std::printf("%12llu %12llu  %-9s %-16s  %s\n",
                     static_cast<unsigned long long>(e.UncompressedSize()),
                     static_cast<unsigned long long>(e.CompressedSize()), method.c_str(),

@@ -285,7 +285,8 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecod
     if (skip)
         return false;
     // Strong encryption (flag bit 6) is as foreign as an unknown method.
-    const bool decodable = TEntryDecoder::MethodSupported(entry.CompressionMethod) &&
+    const bool aesKnown = !entry.IsAes() || entry.AesStrength == kAesStrength256;
+    const bool decodable = TEntryDecoder::MethodSupported(entry.DataMethod()) && aesKnown &&
                            (entry.Flags & kFlagStrongEncryption) == 0;
     if (!decodable && !target_.UnknownMethod(entry))
         return false;
@@ -297,6 +298,8 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecod
         try {
             if (job != nullptr && job->state == TDecodeJob::State::Decoded) {
                 outcome = Deliver(entry, *job);
+            } else if (decodable && entry.IsAes()) {
+                outcome = DecodeAesEntry(entry, index, dataStart);
             } else {
                 outcome = DecodeEntry(entry, index, dataStart, decodable);
             }

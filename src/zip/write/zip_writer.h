@@ -42,6 +42,8 @@ class TZipWriter : public TZipReader {
     std::vector<std::string> ExcludeList;
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
+    // The cipher of the entries when Password is set.
+    TZipEncryption Encryption = TZipEncryption::zeTraditional;
 
     // Entries up to this size are read whole and deflated in one piece; larger ones are cut
     // into DeflateBlockSize blocks deflated side by side and joined into one stream.
@@ -112,6 +114,9 @@ class TZipWriter : public TZipReader {
 
     // Seeds the random source of encryption headers (tests compare encrypted output this way).
     void SeedRandom(uint32_t seed) { random_.seed(seed); }
+    // Replaces the system's random source of AES salts when assigned (tests compare archives
+    // written in different ways this way; a real archive never has predictable salts).
+    std::function<void(uint8_t* Salt, size_t Size)> OnAesSalt;
 
   protected:
     // Entries kept by an update are written with the extra fields they had.

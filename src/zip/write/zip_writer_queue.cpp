@@ -25,7 +25,7 @@ void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
     PendingEntry entry;
     if (!PrepareStore(run, candidate, entry))
         return;
-    const bool store = entry.record->CompressionMethod == kMethodStored;
+    const bool store = entry.record->DataMethod() == kMethodStored;
     if (!entry.toOpen.path.empty()) {
         entry.job =
             run.pipeline->Submit(std::make_unique<TLFNFileStream>(kSourceStreamBuffer),
@@ -96,12 +96,13 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
     // Every size is known before the header: it is written once, with its final values.
     SetArchiveBit(rec, job.archiveBit);
     if (job.store)
-        rec.CompressionMethod = kMethodStored;
+        rec.SetDataMethod(kMethodStored);
     TEntryDataResult result;
     result.crc = job.crc;
     result.bytesRead = job.bytesRead;
     result.dataBytes = job.data.size();
     result.encrypted = !settings.password.empty();
+    result.encryptionOverhead = EncryptionOverhead(settings);
     entry.sizeChanged = !ApplyResult(rec, result, path, entry.sizeAtOpen);
     WriteLocalHeader(rec, *run.out);
 

@@ -271,6 +271,14 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
                 store = true;
         }
         rec->CompressionMethod = store ? kMethodStored : kMethodDeflated;
+        if (!Password.empty() && Encryption == TZipEncryption::zeAes256) {
+            // Set before the first local header, which must keep its length when rewritten.
+            rec->AesMethod = rec->CompressionMethod;
+            rec->CompressionMethod = kMethodAes;
+            rec->AesStrength = kAesStrength256;
+            rec->AesVersion = 2;
+            rec->WritesAesField = true;
+        }
     }
     entry.record = rec;
     entry.candidate = &candidate;
@@ -448,9 +456,17 @@ void TZipWriter::ReportArchived(PendingEntry& entry) {
 
 TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run) {
     TEntryDataSettings settings;
-    settings.store = record.CompressionMethod == kMethodStored;
+    settings.store = record.DataMethod() == kMethodStored;
     settings.level = PackLevel;
     settings.password = Password;
+    settings.aes = record.IsAes();
+    settings.randomSalt = [this](uint8_t* salt, size_t size) {
+        if (OnAesSalt) {
+            OnAesSalt(salt, size);
+        } else if (!platform::SystemRandomBytes(salt, size)) {
+            throw EZipEngineException("The system's random source failed; nothing is encrypted");
+        }
+    };
     settings.readLimit = record.ReserveZip64Sizes ? UINT64_MAX : Zip64HeaderThreshold;
     settings.randomByte = [this] { return static_cast<uint8_t>((random_() % 32767) >> 7); };
     if (OnEncrypt) {
@@ -530,9 +546,11 @@ bool TZipWriter::ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& res
                           " of " + std::to_string(sizeAtOpen) + " bytes",
                       path, kMbOk, kIdOk);
     }
-    record.CRC32 = result.crc;
+    // AE-2 leaves the CRC out: the authentication code checks the data, and a CRC of the plain
+    // bytes would tell something about them.
+    record.CRC32 = record.IsAes() && record.AesVersion == 2 ? 0 : result.crc;
     record.SetUncompressedSize(result.bytesRead);
-    record.SetCompressedSize(result.dataBytes + (result.encrypted ? kEncryptionHeaderSize : 0));
+    record.SetCompressedSize(result.dataBytes + result.encryptionOverhead);
     uint16_t flags = record.Flags;
     flags = static_cast<uint16_t>(flags & ~(kFlagFast | kFlagMaximum | kFlagEncrypted));
     if (PackLevel <= 2)
