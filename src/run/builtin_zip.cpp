@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
+#include "run/archive_password.h"
 #include "run/progress_figures.h"
 #include "run/run_driver.h"
 #include "run/run_texts.h"
@@ -200,7 +201,20 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
                       std::to_string(state_.ActiveCount));
 
     zip::TZipWriter& z = *zip_;
+    const ArchivePassword encryption = ResolveArchivePassword(profile_.Options);
+    if (!encryption.problem.empty()) {
+        // Better no archive than one without the protection asked for.
+        progress_.Flush();
+        log_.LogLine("[Error] Archive not created: " + encryption.problem);
+        entry.LastSuccess = "Error";
+        ++state_.ErrorCount;
+        ReportEntryFinished(row);
+        return;
+    }
     try {
+        z.Password = encryption.password;
+        z.Encryption =
+            encryption.aes ? zip::TZipEncryption::zeAes256 : zip::TZipEncryption::zeTraditional;
         z.PackLevel = profile_.Options.PackLevel();
         z.CompressionThreads = env_.settings != nullptr ? env_.settings->CompressionThreads : 0;
         z.AddDirEntriesOnRecurse = profile_.Options.StoreEmptyFolders;
