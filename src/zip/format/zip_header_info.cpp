@@ -196,9 +196,10 @@ void TakeAesField(uint16_t id, std::string_view data, TZipHeaderInfo& r) {
     TAesField field;
     if (id != kAesExtraId || !DecodeAesField(data, field))
         return;
+    // A strength or version beyond what the bits hold is no AES this reader knows.
     r.AesMethod = field.method;
-    r.AesStrength = field.strength;
-    r.AesVersion = static_cast<uint8_t>(field.version);
+    r.AesStrength = field.strength <= 3 ? field.strength : 0;
+    r.AesVersion = field.version <= 2 ? field.version : 3;
 }
 
 namespace {
@@ -207,7 +208,8 @@ namespace {
 std::string OwnAesField(const TZipHeaderInfo& r) {
     if (!r.WritesAesField)
         return {};
-    return EncodeAesField(TAesField{r.AesVersion, r.AesStrength, r.AesMethod});
+    return EncodeAesField(TAesField{static_cast<uint16_t>(r.AesVersion),
+                                    static_cast<uint8_t>(r.AesStrength), r.AesMethod});
 }
 
 uint16_t VersionNeeded(const TZipHeaderInfo& r, bool zip64) {

@@ -107,12 +107,13 @@ class TZipHeaderInfo {
     // (Entries read from an archive keep theirs among the carried extra fields.)
     bool WritesTimeFields = false;
     // WinZip AES: CompressionMethod is kMethodAes and AesMethod the method of the data
-    // (AesStrength 0: no AES field). Read from the 0x9901 field, which the encoders write for
-    // the entries this program encrypts (WritesAesField); a carried entry keeps its own.
+    // (AesStrength 0: no known AES field). Read from the 0x9901 field, which the encoders write
+    // for the entries this program encrypts (WritesAesField); a carried entry keeps its own.
+    // Bit fields in what was padding: records stay as small as they were.
+    uint8_t AesStrength : 2 = 0;  // 1..3: 128, 192, 256-bit keys
+    uint8_t AesVersion : 2 = 0;   // 1: AE-1, the CRC is checked too; 2: AE-2, the CRC is 0
+    bool WritesAesField : 1 = false;
     uint16_t AesMethod = 0;
-    uint8_t AesStrength = 0;
-    uint8_t AesVersion = 0;  // 1: AE-1, the CRC is checked too; 2: AE-2, the CRC is 0
-    bool WritesAesField = false;
     bool IsAes() const { return CompressionMethod == kMethodAes && AesStrength != 0; }
     // The method the (decrypted) data is compressed with.
     uint16_t DataMethod() const { return IsAes() ? AesMethod : CompressionMethod; }

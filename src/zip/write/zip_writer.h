@@ -98,7 +98,8 @@ class TZipWriter : public TZipReader {
         OnFileArchived;
     std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
     std::function<void(TZipWriter& Sender, int FileCount)> OnZipComplete;
-    // Replaces the built-in encryption of each data block when assigned.
+    // Replaces the built-in traditional encryption of each data block when assigned (AES
+    // entries are always encrypted by the engine).
     std::function<void(TZipWriter& Sender, uint8_t* Buffer, size_t Length,
                        const std::string& Password)>
         OnEncrypt;
