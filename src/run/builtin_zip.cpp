@@ -4,7 +4,6 @@
 
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
-#include "run/archive_password.h"
 #include "run/progress_figures.h"
 #include "run/run_driver.h"
 #include "run/run_texts.h"
@@ -91,6 +90,11 @@ void RunDriver::ConnectZipEvents() {
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
         log_.LogLine("[Error] Verification failed");
     };
+    // A failed entry of a verification is named with why it failed.
+    z.OnEntryError = [this](zip::TZipReader& r, int index, const std::string& reason) {
+        if (state_.Verifying)
+            log_.LogLine("[Error] " + r.EntryName(index) + ": " + reason);
+    };
     z.OnSourceSkipped = [this](zip::TZipWriter&, const std::string& name,
                                const std::string& reason) {
         log_.LogLine("[Warning] Passed over " + name + ": " + reason);
@@ -98,7 +102,9 @@ void RunDriver::ConnectZipEvents() {
     z.OnSkippingFile = [this](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                               int, bool& retry) {
         retry = false;
-        if (reason == zip::TSkipReason::srFileOpenError) {
+        if (reason == zip::TSkipReason::srBadPassword && state_.Verifying) {
+            log_.LogLine("[Error] " + name + ": wrong password");
+        } else if (reason == zip::TSkipReason::srFileOpenError) {
             // A folder the walk could not list arrives with its trailing delimiter. A file whose
             // permissions forbid reading is said to be so: waiting would not help.
             if (!name.empty() && name.back() == '/') {
@@ -201,7 +207,7 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
                       std::to_string(state_.ActiveCount));
 
     zip::TZipWriter& z = *zip_;
-    const ArchivePassword encryption = ResolveArchivePassword(profile_.Options);
+    const ArchivePassword& encryption = encryption_;
     if (!encryption.problem.empty()) {
         // Better no archive than one without the protection asked for.
         progress_.Flush();

@@ -1,7 +1,6 @@
 // RunDriver, after archiving: verification, e-mail and FTP.
 #include <exception>
 
-#include "run/archive_password.h"
 #include "run/run_driver.h"
 #include "run/run_texts.h"
 #include "util/path_utils.h"
@@ -29,7 +28,7 @@ void RunDriver::VerifyArchives() {
         state_.ItemTotal = static_cast<int>(state_.CreatedArchives.size());
         state_.ItemNumber = 0;
         // The archives were encrypted with the run's password, and are tested with it.
-        zip_->Password = ResolveArchivePassword(profile_.Options).password;
+        zip_->Password = encryption_.password;
         for (const std::string& path : state_.CreatedArchives) {
             if (state_.AbortRequested) {
                 log_.LogLine("[Warning] Skipping verification of " + path);

@@ -97,6 +97,7 @@ void RunDriver::ArchiveEntries() {
     entryArchives_.assign(profile_.Entries.size(), std::string());
     entryArchived_.assign(profile_.Entries.size(), {});
     verifiedArchives_.clear();
+    encryption_ = ResolveArchivePassword(profile_.Options);
 
     const bool external = profile_.Options.ArchiveFormat != kFormatBuiltInZip;
     if (external) {
