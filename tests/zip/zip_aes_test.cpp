@@ -40,9 +40,11 @@ class AesArchives : public test::TempDirTest {
         ASSERT_FALSE(seven.empty());
     }
 
-    std::string Write(const std::string& name, int threads, int level) {
+    // Writes the source folder into `name` (a new archive, unless `update`).
+    std::string Write(const std::string& name, int threads, int level, bool update = false) {
         std::string archive = tmp / name;
-        std::remove(archive.c_str());
+        if (!update)
+            std::remove(archive.c_str());
         TZipWriter w;
         w.SetZipName(archive);
         w.SetRootDir(src);
@@ -210,6 +212,29 @@ TEST_F(AesArchives, WrongPasswordAndChangedByteFailTheirEntry) {
         }
         fs::remove_all(tmp / "wrong");
     }
+}
+
+TEST_F(AesArchives, AnUpdateWithAesEncryptsTheUnchangedFilesToo) {
+    const std::string archive = tmp / "update.zip";
+    {
+        TZipWriter plain;
+        plain.SetZipName(archive);
+        plain.SetRootDir(src);
+        plain.SetRelativePaths(true);
+        plain.FilesList = {"*.*"};
+        EXPECT_EQ(plain.Zip(), 5);
+    }
+    // The same files, unchanged: each entry is stored again, encrypted.
+    EXPECT_EQ(Write("update.zip", 2, 6, true), archive);
+    const auto listing = RunShell(seven + " l -slt " + ShellQuote(std::string("-p") + kPassword) +
+                                  " " + ShellQuote(archive) + " 2>&1");
+    size_t aes = 0;
+    for (size_t at = 0; (at = listing.output.find("Method = AES-256", at)) != std::string::npos;
+         ++at)
+        ++aes;
+    EXPECT_EQ(aes, 5u) << listing.output;
+    EXPECT_TRUE(ReadBack(archive, kPassword, tmp / "updated").empty());
+    EXPECT_EQ(test::CompareTrees(src, tmp / "updated"), "");
 }
 
 TEST_F(AesArchives, SameBytesForOneAndTwoThreadsApartFromTheSalts) {

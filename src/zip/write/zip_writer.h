@@ -160,6 +160,10 @@ class TZipWriter : public TZipReader {
     void WriteArchive(Run& run);
     void UpdatePass(Run& run);
     void KeepEntry(Run& run, const TZipHeaderInfo& old);
+    // Whether an old entry is encrypted the way this run encrypts (by kind: the password it
+    // was encrypted with is not known). One that is not is stored again from its file, so that
+    // turning encryption on leaves no unchanged file in clear.
+    bool EncryptedAsAsked(const TZipHeaderInfo& entry) const;
     // Everything of storing one file before its data: the checks, OnStartZip, the method. False
     // when the file is left out.
     bool PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry);

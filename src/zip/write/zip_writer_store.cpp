@@ -67,6 +67,16 @@ void TZipWriter::AddStored(Run& run, const TZipHeaderPtr& record, const Candidat
         run.disposeList.push_back(candidate.path);
 }
 
+bool TZipWriter::EncryptedAsAsked(const TZipHeaderInfo& entry) const {
+    if (entry.IsFolderEntry())
+        return true;
+    if (Password.empty())
+        return !entry.IsEncrypted();
+    if (Encryption == TZipEncryption::zeAes256)
+        return entry.IsAes();
+    return entry.IsEncrypted() && !entry.IsAes();
+}
+
 void TZipWriter::UpdatePass(Run& run) {
     // Remaining items by matching name, in list order; a hash look-up replaces the scan of the
     // whole list for every entry.
@@ -92,7 +102,8 @@ void TZipWriter::UpdatePass(Run& run) {
             match->done = true;
             if (run.filter.ReplacesEntry(
                     TFileStamp{match->size, match->mtime, match->mtimeNs, match->isFolder},
-                    entry)) {
+                    entry) ||
+                !EncryptedAsAsked(entry)) {
                 if (OnUpdate)
                     OnUpdate(*this, TUpdateAction::uaReplacing, static_cast<int>(index));
                 QueueStore(run, *match);
