@@ -133,6 +133,9 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
         !encryption.empty()) {
         problems.push_back(encryption);
     }
+    if (EncryptionNotApplied(options) && warnings != nullptr) {
+        warnings->push_back(kEncryptionNotAppliedMessage);
+    }
     if (options.UploadToFTP) {
         if (options.FTPServer.empty()) {
             problems.push_back("FTP upload requires an FTP server (FTPServer).");

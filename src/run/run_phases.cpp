@@ -98,6 +98,9 @@ void RunDriver::ArchiveEntries() {
     entryArchived_.assign(profile_.Entries.size(), {});
     verifiedArchives_.clear();
     encryption_ = ResolveArchivePassword(profile_.Options);
+    if (EncryptionNotApplied(profile_.Options)) {
+        log_.LogLine(std::string("[Warning] ") + kEncryptionNotAppliedMessage);
+    }
 
     const bool external = profile_.Options.ArchiveFormat != kFormatBuiltInZip;
     if (external) {

@@ -129,6 +129,25 @@ TEST_F(RunEncryptionTest, NoUsablePasswordFailsTheFolderWithoutAnArchive) {
     }
 }
 
+TEST_F(RunEncryptionTest, AnExternalArchiverIsWarnedAboutNotTheBuiltInEncryption) {
+    WriteSettings({TextKey("7ZIPPath", "/usr/bin/" + seven), TextKey("7ZIPFormat", "ZIP")});
+    std::vector<std::string> lines = {"ArchiveFormat=2", "AppendDateTime=False", "FolderCount=1",
+                                      "ArchiveEncryption=2"};
+    for (const auto& l : EntryKeys(0, source, "data", tmp / "out"))
+        lines.push_back(l);
+    const std::string profile = WriteProfile("p.kvf", lines);
+    const std::string warning =
+        "ArchiveEncryption applies to the built-in ZIP format only; an external archiver "
+        "encrypts as its own parameters say";
+    const RunOutput check = Run("--check " + ShellQuote(profile));
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_THAT(check.out, HasSubstr("warning: " + warning));
+    const RunOutput run = Run(ShellQuote(profile));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("[Warning] " + warning));
+    EXPECT_TRUE(fs::exists(Archive()));
+}
+
 TEST_F(RunEncryptionTest, TestAndExtractNameEachEntryThatFails) {
     const std::string archive = tmp / "seven.zip";
     ASSERT_EQ(RunShell("cd " + ShellQuote(source) + " && " + seven + " a -tzip -bd -mem=AES256 " +
