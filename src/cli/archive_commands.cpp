@@ -349,7 +349,8 @@ std::string ArchiveCommandUsage() {
            "      below FOLDER with their folders, times and attributes. Existing files are\n"
            "      kept unless --overwrite is given. Names that would leave FOLDER and paths\n"
            "      through symbolic links are refused.\n"
-           "  Encrypted entries: --password-file FILE (first line), or TARVELO_ZIP_PASSWORD.\n"
+           "  Encrypted entries (traditional or AES): --password-file FILE (first line), or\n"
+           "  TARVELO_ZIP_PASSWORD.\n"
            "  Exit codes: 0 all passed / restored, 1 something failed, 2 bad usage.\n";
 }
 
