@@ -150,12 +150,12 @@ class EntryReporter {
             const zip::TZipHeaderInfo& entry = r.Entry(index);
             char text[96];
             const uint16_t method = entry.DataMethod();
-            const bool aesUnknown = entry.IsAes() && entry.AesStrength != zip::kAesStrength256;
-            if ((entry.Flags & 0x40) != 0 || aesUnknown || !(method <= 6 || method == 8)) {
+            if (entry.IsAes() && entry.AesStrength != zip::kAesStrength256) {
+                std::snprintf(text, sizeof text, "unsupported encryption (AES with %d-bit keys)",
+                              64 + 64 * entry.AesStrength);
+            } else if ((entry.Flags & 0x40) != 0 || !(method <= 6 || method == 8)) {
                 std::snprintf(text, sizeof text, "unsupported compression method %u%s", method,
-                              (entry.Flags & 0x40) != 0 ? " (strong encryption)"
-                              : aesUnknown              ? " (AES keys shorter than 256 bits)"
-                                                        : "");
+                              (entry.Flags & 0x40) != 0 ? " (strong encryption)" : "");
             } else {
                 std::snprintf(text, sizeof text, "bad CRC %08x (should be %08x)", calc, stored);
             }
