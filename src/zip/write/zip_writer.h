@@ -12,6 +12,7 @@
 #include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "zip/format/archived_file.h"
+#include "zip/format/byte_buffer.h"
 #include "zip/format/stored_name.h"
 #include "zip/read/zip_reader.h"
 #include "zip/select/file_filter.h"
@@ -20,6 +21,7 @@
 namespace tarvelo::zip {
 
 class TArchiveOutput;
+struct TAesSeal;
 
 struct TMultiZipInfo {
     TMultiMode MultiMode = TMultiMode::mmNone;  // only mmNone is written so far
@@ -178,13 +180,19 @@ class TZipWriter : public TZipReader {
     void WriteStore(Run& run, PendingEntry& entry);
     enum class TProduced { Done, SourceChanged, NeedsZip64 };
     // `partial`: the file shrank while it was read, so the entry holds less than the file had.
-    TProduced ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
-                          TLFNFileStream& source, uint64_t sizeAtOpen, bool& partial);
+    TProduced ProduceData(Run& run, PendingEntry& entry, TZipHeaderInfo& record,
+                          const std::string& path, TLFNFileStream& source, uint64_t sizeAtOpen,
+                          bool& partial);
     void WriteProduced(Run& run, PendingEntry& entry);
     // False (and the file named) when fewer bytes were read than the file had when opened.
     bool ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
                      const std::string& path, uint64_t sizeAtOpen);
-    TEntryDataSettings DataSettings(const TZipHeaderInfo& record, Run& run);
+    // `aes`: the entry's drawn salt, used by the first encryption (null: none drawn).
+    TEntryDataSettings DataSettings(const TZipHeaderInfo& record, Run& run, TAesSeal* aes);
+    // Fills an AES salt from the system's random source (or OnAesSalt).
+    void DrawAesSalt(uint8_t* salt, size_t size);
+    // The worker's step that encrypts an AES entry's data where it was made.
+    std::function<void(TByteBuffer& data)> AesSealStep(const std::shared_ptr<TAesSeal>& aes);
 
     // The queue of entries between announcement and writing (compressed ahead meanwhile).
     void QueueStore(Run& run, Candidate& candidate);

@@ -1,4 +1,5 @@
 // TZipWriter writing steps: the update pass, carrying entries over, and storing one file.
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <unordered_map>
@@ -414,7 +415,7 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
 
     if (!isFolder) {
         TProduced produced =
-            ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
+            ProduceData(run, entry, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
         if (produced == TProduced::NeedsZip64) {
             // The file grew past what a header without a Zip64 field can describe: it is
             // written again, whole, behind a header that has one.
@@ -423,8 +424,8 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
             WriteLocalHeader(rec, *run.out);
             headerEnd = run.out->Position();
             entry.source->Seek(0);
-            produced =
-                ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
+            produced = ProduceData(run, entry, rec, path, *entry.source, entry.sizeAtOpen,
+                                   entry.sizeChanged);
         }
         if (produced == TProduced::SourceChanged) {
             // The source kept changing under encryption: the entry is left out; its bytes are
@@ -465,17 +466,37 @@ void TZipWriter::ReportArchived(PendingEntry& entry) {
     OnFileArchived(*this, entry.candidate->path, entry.identity);
 }
 
-TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run) {
+void TZipWriter::DrawAesSalt(uint8_t* salt, size_t size) {
+    if (OnAesSalt) {
+        OnAesSalt(salt, size);
+    } else if (!platform::SystemRandomBytes(salt, size)) {
+        throw EZipEngineException("The system's random source failed; nothing is encrypted");
+    }
+}
+
+std::function<void(TByteBuffer&)> TZipWriter::AesSealStep(const std::shared_ptr<TAesSeal>& aes) {
+    return [password = Password, aes](TByteBuffer& data) {
+        TWinZipAes cipher(password, aes->salt);
+        cipher.Encrypt(data.data(), data.size());
+        aes->verifier = cipher.Verifier();
+        aes->mac = cipher.FinishMac();
+        aes->saltTaken = true;
+        aes->sealed = true;
+    };
+}
+
+TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run, TAesSeal* aes) {
     TEntryDataSettings settings;
     settings.store = record.DataMethod() == kMethodStored;
     settings.level = PackLevel;
     settings.password = Password;
     settings.aes = record.IsAes();
-    settings.randomSalt = [this](uint8_t* salt, size_t size) {
-        if (OnAesSalt) {
-            OnAesSalt(salt, size);
-        } else if (!platform::SystemRandomBytes(salt, size)) {
-            throw EZipEngineException("The system's random source failed; nothing is encrypted");
+    settings.randomSalt = [this, aes](uint8_t* salt, size_t size) {
+        if (aes != nullptr && !aes->saltTaken && size == aes->salt.size()) {
+            std::copy(aes->salt.begin(), aes->salt.end(), salt);
+            aes->saltTaken = true;
+        } else {
+            DrawAesSalt(salt, size);
         }
     };
     settings.readLimit = record.ReserveZip64Sizes ? UINT64_MAX : Zip64HeaderThreshold;
@@ -492,12 +513,12 @@ TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& r
     return settings;
 }
 
-TZipWriter::TProduced TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record,
+TZipWriter::TProduced TZipWriter::ProduceData(Run& run, PendingEntry& entry, TZipHeaderInfo& record,
                                               const std::string& path, TLFNFileStream& source,
                                               uint64_t sizeAtOpen, bool& partial) {
     TZipStream& out = *run.out;
     const uint64_t dataStart = out.Position();
-    TEntryDataSettings settings = DataSettings(record, run);
+    TEntryDataSettings settings = DataSettings(record, run, entry.aes.get());
     FileSource src(source);
     uint64_t readSoFar = 0;
     const uint64_t processedBefore = run.processed;
