@@ -34,6 +34,11 @@ class AesArchives : public test::TempDirTest {
         WriteFile(src + "/random.bin", test::RandomBytes(300000, 7));  // stored, blocks
         WriteFile(src + "/empty.txt", "");
         WriteFile(src + "/tiny", "x");
+        // Longer than what readers decode ahead whole, so it is decoded as it is read.
+        std::string big;
+        for (int i = 0; big.size() < (size_t{9} << 19); ++i)
+            big += "line " + std::to_string(i * 7919 % 100003) + " of a long file\n";
+        WriteFile(src + "/big.txt", big);
         WriteFile(src + "/deep/er/Grüße.md", "# note\n");
         platform::ForceDirectories(src + "/empty folder");
         seven = test::SevenZipProgram();
@@ -189,13 +194,13 @@ TEST_F(AesArchives, WrongPasswordAndChangedByteFailTheirEntry) {
          {std::pair{ours, kPassword}, std::pair{sevens, kSevenPassword}}) {
         SCOPED_TRACE(archive);
         const auto wrong = ReadBack(archive, "not it", tmp / "wrong");
-        for (const char* name : {"random.bin", "text.txt", "tiny", "deep/er/Grüße.md"})
+        for (const char* name : {"random.bin", "text.txt", "tiny", "deep/er/Grüße.md", "big.txt"})
             EXPECT_EQ(wrong.count(name) ? wrong.at(name) : "passed", "password") << name;
         EXPECT_FALSE(fs::exists(tmp / "wrong/random.bin"));
 
         // One byte of the encrypted data, in a stored and in a deflated entry, past salt and
         // verifier: the authentication code shows it, whether inflating fails or not.
-        for (const char* name : {"random.bin", "text.txt"}) {
+        for (const char* name : {"random.bin", "text.txt", "big.txt"}) {
             SCOPED_TRACE(name);
             std::string bytes = ReadFile(archive);
             const uint64_t at = DataOffset(archive, name) + 18 + 5;
@@ -222,7 +227,7 @@ TEST_F(AesArchives, AnUpdateWithAesEncryptsTheUnchangedFilesToo) {
         plain.SetRootDir(src);
         plain.SetRelativePaths(true);
         plain.FilesList = {"*.*"};
-        EXPECT_EQ(plain.Zip(), 5);
+        EXPECT_EQ(plain.Zip(), 6);
     }
     // The same files, unchanged: each entry is stored again, encrypted.
     EXPECT_EQ(Write("update.zip", 2, 6, true), archive);
@@ -232,7 +237,7 @@ TEST_F(AesArchives, AnUpdateWithAesEncryptsTheUnchangedFilesToo) {
     for (size_t at = 0; (at = listing.output.find("Method = AES-256", at)) != std::string::npos;
          ++at)
         ++aes;
-    EXPECT_EQ(aes, 5u) << listing.output;
+    EXPECT_EQ(aes, 6u) << listing.output;
     EXPECT_TRUE(ReadBack(archive, kPassword, tmp / "updated").empty());
     EXPECT_EQ(test::CompareTrees(src, tmp / "updated"), "");
 }

@@ -89,7 +89,8 @@ bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& nam
 // as they are read; the pipeline then takes the results for the entries they match.
 class TEarlyTest {
   public:
-    TEarlyTest(int threads, int archiveFd);
+    // `password` opens the AES entries that are decoded ahead.
+    TEarlyTest(int threads, int archiveFd, const std::string& password);
     ~TEarlyTest();
     TEarlyTest(const TEarlyTest&) = delete;
     TEarlyTest& operator=(const TEarlyTest&) = delete;
