@@ -221,23 +221,30 @@ TEST_F(AesArchives, WrongPasswordAndChangedByteFailTheirEntry) {
 
 TEST_F(AesArchives, AnUpdateWithAesEncryptsTheUnchangedFilesToo) {
     const std::string archive = tmp / "update.zip";
+    WriteFile(src + "/gone.txt", std::string(3000, 'g'));
     {
         TZipWriter plain;
         plain.SetZipName(archive);
         plain.SetRootDir(src);
         plain.SetRelativePaths(true);
         plain.FilesList = {"*.*"};
-        EXPECT_EQ(plain.Zip(), 6);
+        EXPECT_EQ(plain.Zip(), 7);
     }
-    // The same files, unchanged: each entry is stored again, encrypted.
+    // The same files, unchanged, are stored again encrypted; the entry of a file deleted
+    // meanwhile is kept, and encrypted on its way.
+    fs::remove(src + "/gone.txt");
     EXPECT_EQ(Write("update.zip", 2, 6, true), archive);
+    WriteFile(src + "/gone.txt", std::string(3000, 'g'));
     const auto listing = RunShell(seven + " l -slt " + ShellQuote(std::string("-p") + kPassword) +
                                   " " + ShellQuote(archive) + " 2>&1");
     size_t aes = 0;
     for (size_t at = 0; (at = listing.output.find("Method = AES-256", at)) != std::string::npos;
          ++at)
         ++aes;
-    EXPECT_EQ(aes, 6u) << listing.output;
+    EXPECT_EQ(aes, 7u) << listing.output;
+    const auto tested = RunShell(seven + " t " + ShellQuote(std::string("-p") + kPassword) + " " +
+                                 ShellQuote(archive) + " 2>&1");
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
     EXPECT_TRUE(ReadBack(archive, kPassword, tmp / "updated").empty());
     EXPECT_EQ(test::CompareTrees(src, tmp / "updated"), "");
 }

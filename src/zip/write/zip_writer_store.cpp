@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <unordered_map>
 
 #include "zip/compress/block_deflater.h"
@@ -156,6 +157,26 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
     auto rec = TRecordArena::Make(run.records);
     rec->Assign(old);
     rec->ReserveZip64Sizes = false;
+    // A plain entry kept without its file (gone, or not selected this time) is encrypted on its
+    // way when this run encrypts with AES: turning AES on leaves nothing of the archive in clear.
+    std::optional<TWinZipAes> cipher;
+    std::string encryptionPrefix;  // salt and password verifier
+    if (!Password.empty() && Encryption == TZipEncryption::zeAes256 && !old.IsEncrypted() &&
+        !old.IsFolderEntry()) {
+        TAesSalt salt;
+        DrawAesSalt(salt.data(), salt.size());
+        cipher.emplace(Password, salt);
+        rec->AesMethod = old.CompressionMethod;
+        rec->CompressionMethod = kMethodAes;
+        rec->AesStrength = kAesStrength256;
+        rec->AesVersion = 2;
+        rec->WritesAesField = true;
+        rec->Flags |= kFlagEncrypted;
+        rec->CRC32 = 0;
+        rec->SetCompressedSize(old.CompressedSize() + kAesOverhead);
+        encryptionPrefix.assign(salt.begin(), salt.end());
+        encryptionPrefix.append(cipher->Verifier().begin(), cipher->Verifier().end());
+    }
     // An encrypted entry's check byte depends on bit 3; such an entry keeps the bit and gets its
     // data descriptor written again. Any other entry loses both.
     bool descriptor = old.IsEncrypted() && (old.Flags & kFlagDataDescriptor) != 0;
@@ -163,6 +184,7 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
         rec->Flags = static_cast<uint16_t>(rec->Flags & ~kFlagDataDescriptor);
     rec->LocalExtraLength = static_cast<uint16_t>(extra.size());
     WriteLocalHeader(*rec, out, extra);
+    out.Write(encryptionPrefix);
 
     std::vector<unsigned char> buf(kCopyChunk);
     uint64_t left = old.CompressedSize();
@@ -171,6 +193,8 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
         if (!in.ReadFully(buf.data(), n))
             throw EFatalUnzipError();
+        if (cipher)
+            cipher->Encrypt(buf.data(), n);
         out.Write(buf.data(), n);
         left -= n;
         copied += n;
@@ -179,6 +203,10 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
             OnFilePercentDone(*this, Percent(copied, old.CompressedSize()));
         if (OnTotalPercentDone)
             OnTotalPercentDone(*this, Percent(run.processed, run.totalBytes));
+    }
+    if (cipher) {
+        const TAesMac mac = cipher->FinishMac();
+        out.Write(mac.data(), mac.size());
     }
     if (descriptor) {
         std::string d;
