@@ -149,10 +149,12 @@ class EntryReporter {
         reader.OnBadCRC = [this](TZipReader& r, uint32_t calc, uint32_t stored, int index) {
             const zip::TZipHeaderInfo& entry = r.Entry(index);
             char text[96];
-            if ((entry.Flags & 0x40) != 0 ||
-                !(entry.CompressionMethod <= 6 || entry.CompressionMethod == 8)) {
-                std::snprintf(text, sizeof text, "unsupported compression method %u%s",
-                              entry.CompressionMethod,
+            const uint16_t method = entry.DataMethod();
+            if (entry.IsAes() && entry.AesStrength != zip::kAesStrength256) {
+                std::snprintf(text, sizeof text, "unsupported encryption (AES with %d-bit keys)",
+                              64 + 64 * entry.AesStrength);
+            } else if ((entry.Flags & 0x40) != 0 || !(method <= 6 || method == 8)) {
+                std::snprintf(text, sizeof text, "unsupported compression method %u%s", method,
                               (entry.Flags & 0x40) != 0 ? " (strong encryption)" : "");
             } else {
                 std::snprintf(text, sizeof text, "bad CRC %08x (should be %08x)", calc, stored);
@@ -238,7 +240,7 @@ int List(const ArchiveOptions& options) {
     uint64_t size = 0, packed = 0;
     for (int i = 0; i < reader.EntryCount(); ++i) {
         const zip::TZipHeaderInfo& e = reader.Entry(i);
-        std::string method = MethodName(e.CompressionMethod) + (e.IsEncrypted() ? "*" : "");
+        std::string method = MethodName(e.DataMethod()) + (e.IsEncrypted() ? "*" : "");
         std::printf("%12llu %12llu  %-9s %-16s  %s\n",
                     static_cast<unsigned long long>(e.UncompressedSize()),
                     static_cast<unsigned long long>(e.CompressedSize()), method.c_str(),
@@ -347,7 +349,8 @@ std::string ArchiveCommandUsage() {
            "      below FOLDER with their folders, times and attributes. Existing files are\n"
            "      kept unless --overwrite is given. Names that would leave FOLDER and paths\n"
            "      through symbolic links are refused.\n"
-           "  Encrypted entries: --password-file FILE (first line), or TARVELO_ZIP_PASSWORD.\n"
+           "  Encrypted entries (traditional or AES): --password-file FILE (first line), or\n"
+           "  TARVELO_ZIP_PASSWORD.\n"
            "  Exit codes: 0 all passed / restored, 1 something failed, 2 bad usage.\n";
 }
 

@@ -2,6 +2,7 @@
 // The POSIX implementation lives in posix/; a Win32 one can be added beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -301,6 +302,10 @@ int64_t CurrentProcessId();
 // become '_' on the way to CP437.
 std::string Cp437ToUtf8(const std::string& cp437);
 std::string Utf8ToCp437(const std::string& utf8, bool* lossless = nullptr);
+
+// Fills `data` with `size` bytes from the system's cryptographic random source; false when the
+// source fails (the bytes are then not to be used).
+bool SystemRandomBytes(void* data, size_t size);
 
 // A steady millisecond clock (wraps like a 32-bit timer).
 uint32_t MillisecondClock();

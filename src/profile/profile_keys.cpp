@@ -36,6 +36,9 @@ const StoredKey<O> kProfileOptionKeys[] = {
     {"FTPUser", TextKey<O>{&O::FTPUser}},
     {"FTPPass", PasswordKey<O>{&O::FTPPass, &O::FTPPassNotStored}},
     {"FTPFolder", TextKey<O>{&O::FTPFolder}},
+    {"ArchiveEncryption", IntegerKey<O>{&O::ArchiveEncryption, 0, 2, -1}},
+    {"ArchivePassword", PasswordKey<O>{&O::ArchivePassword, &O::ArchivePasswordNotStored}},
+    {"ArchivePasswordFile", TextKey<O>{&O::ArchivePasswordFile}},
 };
 
 const StoredKey<Profile> kProfileKeys[] = {

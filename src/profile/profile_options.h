@@ -16,6 +16,13 @@ enum ArchiveFormatIndex : int32_t {
     kFormatWinZip = 3,
 };
 
+// How the built-in ZIP writer encrypts archives (ArchiveEncryption).
+enum ArchiveEncryptionIndex : int32_t {
+    kEncryptionNone = 0,
+    kEncryptionTraditional = 1,  // the PKWARE stream cipher: opens everywhere, easily broken
+    kEncryptionAes256 = 2,       // WinZip AES-256
+};
+
 // Members start with the values a profile file gives when the key is missing.
 struct ProfileOptions {
     int32_t ArchiveFormat = kFormatWinZip;  // -1: none chosen
@@ -43,9 +50,15 @@ struct ProfileOptions {
     std::string FTPPass;            // in clear in memory; stored obscured
     bool FTPPassNotStored = false;  // the file held FTPPass in clear: FTPPass is empty
     std::string FTPFolder;
+    int32_t ArchiveEncryption = kEncryptionNone;  // -1: a value no choice has
+    std::string ArchivePassword;                  // in clear in memory; stored obscured
+    bool ArchivePasswordNotStored = false;  // the file held it in clear: ArchivePassword is empty
+    std::string ArchivePasswordFile;        // a file whose first line is the password
 
     // The compression selector is usable only with the built-in ZIP writer.
     bool CompressionLevelEnabled() const { return ArchiveFormat == kFormatBuiltInZip; }
+    // Encryption (and its password) belongs to the built-in ZIP writer too.
+    bool ArchiveEncryptionEnabled() const { return ArchiveFormat == kFormatBuiltInZip; }
     // The deflate level of the CompressionLevel index (0, 1, 6, 9); 6 for an index out of range.
     int PackLevel() const;
     // The priority CPUPriority names; Normal where none (or no known one) is chosen.

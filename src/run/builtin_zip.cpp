@@ -90,6 +90,11 @@ void RunDriver::ConnectZipEvents() {
     z.OnBadCRC = [this](zip::TZipReader&, uint32_t, uint32_t, int) {
         log_.LogLine("[Error] Verification failed");
     };
+    // A failed entry of a verification is named with why it failed.
+    z.OnEntryError = [this](zip::TZipReader& r, int index, const std::string& reason) {
+        if (state_.Verifying)
+            log_.LogLine("[Error] " + r.EntryName(index) + ": " + reason);
+    };
     z.OnSourceSkipped = [this](zip::TZipWriter&, const std::string& name,
                                const std::string& reason) {
         log_.LogLine("[Warning] Passed over " + name + ": " + reason);
@@ -97,7 +102,9 @@ void RunDriver::ConnectZipEvents() {
     z.OnSkippingFile = [this](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                               int, bool& retry) {
         retry = false;
-        if (reason == zip::TSkipReason::srFileOpenError) {
+        if (reason == zip::TSkipReason::srBadPassword && state_.Verifying) {
+            log_.LogLine("[Error] " + name + ": wrong password");
+        } else if (reason == zip::TSkipReason::srFileOpenError) {
             // A folder the walk could not list arrives with its trailing delimiter. A file whose
             // permissions forbid reading is said to be so: waiting would not help.
             if (!name.empty() && name.back() == '/') {
@@ -200,7 +207,20 @@ void RunDriver::CompressBuiltIn(size_t row, const std::string& archivePath) {
                       std::to_string(state_.ActiveCount));
 
     zip::TZipWriter& z = *zip_;
+    const ArchivePassword& encryption = encryption_;
+    if (!encryption.problem.empty()) {
+        // Better no archive than one without the protection asked for.
+        progress_.Flush();
+        log_.LogLine("[Error] Archive not created: " + encryption.problem);
+        entry.LastSuccess = "Error";
+        ++state_.ErrorCount;
+        ReportEntryFinished(row);
+        return;
+    }
     try {
+        z.Password = encryption.password;
+        z.Encryption =
+            encryption.aes ? zip::TZipEncryption::zeAes256 : zip::TZipEncryption::zeTraditional;
         z.PackLevel = profile_.Options.PackLevel();
         z.CompressionThreads = env_.settings != nullptr ? env_.settings->CompressionThreads : 0;
         z.AddDirEntriesOnRecurse = profile_.Options.StoreEmptyFolders;

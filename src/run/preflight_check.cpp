@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "profile/file_name_rules.h"
+#include "run/archive_password.h"
 #include "run/external_archiver_setting.h"
 #include "run/run_texts.h"
 #include "run/source_emptying.h"
@@ -127,6 +128,13 @@ std::vector<std::string> PreflightCheck(const Profile& profile, const Settings& 
         } else if (!platform::FileExists(archiver.path)) {
             problems.push_back(std::string(archiver.notFoundMessage) + " (" + archiver.path + ")");
         }
+    }
+    if (const std::string encryption = ResolveArchivePassword(options).problem;
+        !encryption.empty()) {
+        problems.push_back(encryption);
+    }
+    if (EncryptionNotApplied(options) && warnings != nullptr) {
+        warnings->push_back(kEncryptionNotAppliedMessage);
     }
     if (options.UploadToFTP) {
         if (options.FTPServer.empty()) {

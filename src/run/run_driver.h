@@ -15,6 +15,7 @@
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "run/archive_generations.h"
+#include "run/archive_password.h"
 #include "run/archiver_command_line.h"
 #include "run/delivery_service.h"
 #include "run/progress_figures.h"
@@ -226,6 +227,10 @@ class RunDriver {
     std::atomic<platform::ThreadId> workThread_{0};
     // Log lines about the checks before the run, written once the run's log has begun.
     std::vector<std::string> validationNotes_;
+
+    // The built-in writer's encryption, read once per run: every archive of the run is
+    // encrypted and verified with the same password, whatever happens to its file meanwhile.
+    ArchivePassword encryption_;
 
     // Per archive of the built-in writer.
     int zipErrorCount_ = 0;

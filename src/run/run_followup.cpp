@@ -27,6 +27,8 @@ void RunDriver::VerifyArchives() {
         state_.Verifying = true;
         state_.ItemTotal = static_cast<int>(state_.CreatedArchives.size());
         state_.ItemNumber = 0;
+        // The archives were encrypted with the run's password, and are tested with it.
+        zip_->Password = encryption_.password;
         for (const std::string& path : state_.CreatedArchives) {
             if (state_.AbortRequested) {
                 log_.LogLine("[Warning] Skipping verification of " + path);

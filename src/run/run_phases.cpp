@@ -110,6 +110,10 @@ void RunDriver::ArchiveEntries() {
     entryArchives_.assign(profile_.Entries.size(), std::string());
     entryArchived_.assign(profile_.Entries.size(), {});
     verifiedArchives_.clear();
+    encryption_ = ResolveArchivePassword(profile_.Options);
+    if (EncryptionNotApplied(profile_.Options)) {
+        log_.LogLine(std::string("[Warning] ") + kEncryptionNotAppliedMessage);
+    }
 
     const bool external = profile_.Options.ArchiveFormat != kFormatBuiltInZip;
     if (external) {

@@ -63,7 +63,7 @@ TEST(ArchiveCommands, TestReportsEveryFailedEntryAndASummary) {
 
     auto bad = RunTool(
         "--test comment-go.zip bad-crc-libzip.zip method98-ppmd-zip2.zip "
-        "tester-negatives-broken-libzip.zip no-such.zip");
+        "tester-negatives-broken-libzip.zip no-such.zip aes-unsupported-zip2.zip");
     EXPECT_EQ(bad.exitCode, 1);
     for (const char* line : {
              "bad-crc-libzip.zip: a: bad CRC 71beeff9 (should be e8b7be43)",
@@ -71,8 +71,13 @@ TEST(ArchiveCommands, TestReportsEveryFailedEntryAndASummary) {
              "tester-negatives-broken-libzip.zip: storedcrcerror: bad CRC",
              "tester-negatives-broken-libzip.zip: deflatezliberror: invalid compressed data",
              "no-such.zip: Cannot open archive no-such.zip",
+             "aes-unsupported-zip2.zip: secret_data_128: unsupported encryption (AES with "
+             "128-bit keys)",
+             "aes-unsupported-zip2.zip: secret_data_192: unsupported encryption (AES with "
+             "192-bit keys)",
+             "aes-unsupported-zip2.zip: secret_data_256: wrong or missing password",
              "comment-go.zip: OK, 2 entries",
-             "5 archives tested, 4 failed",
+             "6 archives tested, 5 failed",
          }) {
         EXPECT_TRUE(Contains(bad.output, line)) << line << "\n" << bad.output;
     }
@@ -80,6 +85,12 @@ TEST(ArchiveCommands, TestReportsEveryFailedEntryAndASummary) {
                              " && TARVELO_ZIP_PASSWORD=12345678 " + ShellQuote(TARVELO_RUN_BIN) +
                              " --test zipcrypto-deflate-dd-12345678-libarchive.zip 2>&1");
     EXPECT_EQ(password.exitCode, 0) << password.output;
+    // The AES-256 entries of another program's archive pass with their password.
+    auto aes =
+        RunShell("cd " + ShellQuote(TestDataPath("zip")) + " && TARVELO_ZIP_PASSWORD=helloworld " +
+                 ShellQuote(TARVELO_RUN_BIN) + " --test aes-unsupported-zip2.zip 2>&1");
+    EXPECT_TRUE(Contains(aes.output, "aes-unsupported-zip2.zip: FAILED, 2 of 4 entries passed"))
+        << aes.output;
     auto noPassword = RunTool("--test zipcrypto-deflate-dd-12345678-libarchive.zip");
     EXPECT_EQ(noPassword.exitCode, 1);
     EXPECT_TRUE(Contains(noPassword.output, "wrong or missing password"));

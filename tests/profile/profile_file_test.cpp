@@ -288,7 +288,7 @@ TEST_F(ProfileFileTest, SaveThenOpenGivesTheSameModel) {
         keys.push_back(FoldKeyName(line.substr(0, line.find('='))));
     }
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-    EXPECT_EQ(keys.size(), 2 * 6 + 24 + 2 + 2 * 2 + 2 + 3 + 1u);
+    EXPECT_EQ(keys.size(), 2 * 6 + 27 + 2 + 2 * 2 + 2 + 3 + 1u);
     EXPECT_THAT(text, HasSubstr("\r\nFolder1=\"/data/b|Aborted\"\r\n"));
     EXPECT_THAT(text, HasSubstr("\r\nFolder0=\"/data/a|\"\r\n"));
     EXPECT_THAT(text, HasSubstr("\r\nClearFileDays0=\"3\"\r\n"));

@@ -41,7 +41,7 @@ std::string PasswordsRevealed(const std::string& text) {
         end = text.find("\r\n", pos);
         std::string line = text.substr(pos, end - pos);
         const std::string key = KeyOf(line);
-        if (key == "FTPPass" || key == "SMTPPassword") {
+        if (key == "FTPPass" || key == "SMTPPassword" || key == "ArchivePassword") {
             std::string value = line.substr(key.size() + 1);
             if (value.size() >= 2) {
                 value = value.substr(1, value.size() - 2);
@@ -93,6 +93,9 @@ std::vector<std::string> FullProfileLines() {
         "FTPUser=\"backup\"",
         "FTPPass=\"" + ObscureStoredPassword("s3cret") + "\"",
         "FTPFolder=\"/in\"",
+        "ArchiveEncryption=2",
+        "ArchivePassword=\"" + ObscureStoredPassword("zip s3cret") + "\"",
+        "ArchivePasswordFile=\"/etc/tarvelo/archive.pw\"",
         "ClearFiles=True",
         "ClearFileCount=1",
         "ClearFile0=\"/tmp/*.tmp\"",
@@ -210,6 +213,9 @@ TEST_F(StoredKeysTest, ProfileKeyLeftOutComesBackWithItsDefault) {
         {"FTPUser", "FTPUser="},
         {"FTPPass", "FTPPass="},
         {"FTPFolder", "FTPFolder="},
+        {"ArchiveEncryption", "ArchiveEncryption=0"},
+        {"ArchivePassword", "ArchivePassword="},
+        {"ArchivePasswordFile", "ArchivePasswordFile="},
         {"ClearFiles", "ClearFiles=False"},
         {"ClearFileDays0", "ClearFileDays0="},
     };

@@ -115,6 +115,39 @@ TEST_F(RunErrorPathsTest, AnArchiveDamagedBeforeItsTestFailsVerification) {
     EXPECT_TRUE(Logged("Task completed with errors, check log for details"));
 }
 
+TEST_F(RunErrorPathsTest, AnAesArchiveIsVerifiedWithTheRunsPasswordAndADamagedEntryIsNamed) {
+    test::WriteFile(tmp / "src/a.bin", test::RandomBytes(200000, 5));
+    test::WriteFile(tmp / "src/b.txt", "intact");
+    AddEntry(tmp / "src", "src");
+    const std::string archive = tmp / "out/src.zip";
+    const std::string passwordFile = tmp / "password";
+    profile.Options.ArchiveEncryption = kEncryptionAes256;
+    profile.Options.ArchivePasswordFile = passwordFile;
+    for (const bool damage : {false, true}) {
+        SCOPED_TRACE(damage ? "damaged" : "intact");
+        test::WriteFile(passwordFile, "first password\n");
+        std::filesystem::remove(archive);
+        host.lineTrigger = "Archive successfully created";
+        host.act = [&](const std::string&) {
+            // Another password in the file from now on: the run keeps the one it read.
+            test::WriteFile(passwordFile, "second password\n");
+            if (damage) {
+                std::string bytes = test::ReadFile(archive);
+                const size_t at = bytes.find("a.bin") + 1000;
+                bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+                test::WriteFile(archive, bytes);
+            }
+        };
+        Run();
+        EXPECT_TRUE(Logged("Verifying 1 of 1 [" + archive + "]"));
+        EXPECT_EQ(Logged("[Error] a.bin: AES authentication failed: the encrypted data was "
+                         "changed or damaged"),
+                  damage);
+        EXPECT_EQ(Logged("[Error] Verification failed on " + archive), damage);
+        EXPECT_EQ(driver->State().ErrorCount, damage ? 1 : 0);
+    }
+}
+
 // A file that gives fewer bytes than its size said when it was opened (as one cut short while
 // it is read; sysfs files report 4096 bytes and hold a line): the engine reports it, the archive
 // keeps what was read, and the entry and the run end with errors.

@@ -94,8 +94,9 @@ TEST(TestArchive, FixtureVerdicts) {
     };
     const std::string longer = "File is larger than uncompressed size!";
     const std::map<std::string, Expected> failing = {
+        // AES-128 and -192 are foreign methods; the AES-256 entries need a password.
         {"aes-unsupported-zip2.zip",
-         {"false", {{0, "badcrc"}, {1, "badcrc"}, {2, "badcrc"}, {3, "badcrc"}}}},
+         {"false", {{0, "badcrc"}, {1, "badcrc"}, {2, "password"}, {3, "password"}}}},
         {"bad-crc-libzip.zip", {"false", {{0, "badcrc"}}}},
         {"dd-mixed-deflate64-commons-compress.zip", {"false", {{0, "badcrc"}}}},  // method 9
         {"empty-libzip.zip", {"false", {}}},                                      // no entries

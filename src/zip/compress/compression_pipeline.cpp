@@ -104,8 +104,10 @@ void TCompressionPipeline::GiveBack(TByteBuffer&& buffer) {
 
 std::shared_ptr<TEntryJob> TCompressionPipeline::Submit(std::unique_ptr<TLFNFileStream> source,
                                                         uint64_t sizeAtOpen, bool store, int level,
-                                                        size_t limit, TSourceToOpen toOpen) {
+                                                        size_t limit, TSourceToOpen toOpen,
+                                                        std::function<void(TByteBuffer&)> seal) {
     auto job = std::make_shared<TEntryJob>();
+    job->seal = std::move(seal);
     job->source = std::move(source);
     job->toOpen = std::move(toOpen);
     job->sizeAtOpen = sizeAtOpen;
@@ -303,6 +305,8 @@ void TCompressionPipeline::RunEntry(TEntryJob& job, bool closeTogether) {
             job.store = true;
         }
     }
+    if (job.seal)
+        job.seal(job.data);
 }
 
 void TCompressionPipeline::Wait(TEntryJob& job) {

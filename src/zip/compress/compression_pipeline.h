@@ -37,6 +37,9 @@ struct TEntryJob {
     int level = 6;
     uint64_t sizeAtOpen = 0;
     size_t limit = 0;  // most bytes held in memory
+    // Run on the worker once the data is final (it encrypts there rather than on the writer's
+    // thread, where deriving a key for every small file would be most of the work).
+    std::function<void(TByteBuffer& data)> seal;
 
     // Results, valid once done.
     TByteBuffer data;  // the entry's data: deflated, or the bytes themselves when stored
@@ -81,7 +84,8 @@ class TCompressionPipeline {
     // is the size the file is expected to have, and the open file tells the real one).
     std::shared_ptr<TEntryJob> Submit(std::unique_ptr<TLFNFileStream> source, uint64_t sizeAtOpen,
                                       bool store, int level, size_t limit,
-                                      TSourceToOpen toOpen = {});
+                                      TSourceToOpen toOpen = {},
+                                      std::function<void(TByteBuffer& data)> seal = {});
     // Small jobs are handed to the workers in batches, so that a file of a few hundred bytes
     // does not cost a thread wake-up of its own; Wait hands out a batch it needs at once.
     // Waits for the job; raises what the worker raised (EZCompressionError, out of memory).

@@ -192,11 +192,39 @@ void TakeTimeField(uint16_t id, std::string_view data, TZipHeaderInfo& r) {
     }
 }
 
+void TakeAesField(uint16_t id, std::string_view data, TZipHeaderInfo& r) {
+    TAesField field;
+    if (id != kAesExtraId || !DecodeAesField(data, field))
+        return;
+    // A strength or version beyond what the bits hold is no AES this reader knows.
+    r.AesMethod = field.method;
+    r.AesStrength = field.strength <= 3 ? field.strength : 0;
+    r.AesVersion = field.version <= 2 ? field.version : 3;
+}
+
+namespace {
+
+// The AES field this program writes for the entries it encrypts.
+std::string OwnAesField(const TZipHeaderInfo& r) {
+    if (!r.WritesAesField)
+        return {};
+    return EncodeAesField(TAesField{static_cast<uint16_t>(r.AesVersion),
+                                    static_cast<uint8_t>(r.AesStrength), r.AesMethod});
+}
+
+uint16_t VersionNeeded(const TZipHeaderInfo& r, bool zip64) {
+    if (r.IsAes())
+        return kVersionNeededAes;
+    return zip64 ? kVersionNeededZip64 : kVersionNeededDefault;
+}
+
+}  // namespace
+
 std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localExtra) {
     uint16_t flags = r.Flags;
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.LocalZip64();
-    const std::string times = EncodeTimeFields(r, THeaderKind::Local);
+    const std::string ownFields = EncodeTimeFields(r, THeaderKind::Local) + OwnAesField(r);
     bool bothSizes = Overflows32(r.UncompressedSize()) || r.ReserveZip64Sizes;
     bool compressedOnly = !bothSizes && Overflows32(r.CompressedSize());
 
@@ -204,7 +232,7 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
     out.reserve(kLocalHeaderSize + name.size() + localExtra.size() + 32);
     ByteWriter w(out);
     w.U32(kLocalSignature);
-    w.U16(z.DataSize ? kVersionNeededZip64 : kVersionNeededDefault);
+    w.U16(VersionNeeded(r, z.DataSize != 0));
     w.U16(flags);
     w.U16(r.CompressionMethod);
     w.U32(r.ModDateTime);
@@ -212,7 +240,7 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
     w.U32(bothSizes || compressedOnly ? kMarker32 : static_cast<uint32_t>(r.CompressedSize()));
     w.U32(bothSizes ? kMarker32 : static_cast<uint32_t>(r.UncompressedSize()));
     w.U16(static_cast<uint16_t>(name.size()));
-    w.U16(static_cast<uint16_t>(localExtra.size() + times.size() +
+    w.U16(static_cast<uint16_t>(localExtra.size() + ownFields.size() +
                                 (z.DataSize ? 4 + z.DataSize : 0)));
     w.Bytes(name);
     if (z.DataSize) {
@@ -230,7 +258,7 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& r, const std::string& localE
             w.U32(z.DiskNumberStart);
     }
     w.Bytes(localExtra);
-    w.Bytes(times);
+    w.Bytes(ownFields);
     return out;
 }
 
@@ -239,7 +267,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     std::string name = r.EncodedName(flags);
     TZip64Block z = r.CentralZip64();
     const std::string_view carried = r.CarriedCentralExtra();
-    const std::string times = EncodeTimeFields(r, THeaderKind::Central);
+    const std::string ownFields = EncodeTimeFields(r, THeaderKind::Central) + OwnAesField(r);
     std::string comment = r.FileComment().substr(0, 0xFFFF);
 
     std::string out;
@@ -247,7 +275,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     ByteWriter w(out);
     w.U32(kCentralSignature);
     w.U16(r.VersionMadeBy);
-    w.U16(z.DataSize ? kVersionNeededZip64 : kVersionNeededDefault);
+    w.U16(VersionNeeded(r, z.DataSize != 0));
     w.U16(flags);
     w.U16(r.CompressionMethod);
     w.U32(r.ModDateTime);
@@ -256,7 +284,8 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
     w.U32(Overflows32(r.UncompressedSize()) ? kMarker32
                                             : static_cast<uint32_t>(r.UncompressedSize()));
     w.U16(static_cast<uint16_t>(name.size()));
-    w.U16(static_cast<uint16_t>(carried.size() + times.size() + (z.DataSize ? 4 + z.DataSize : 0)));
+    w.U16(static_cast<uint16_t>(carried.size() + ownFields.size() +
+                                (z.DataSize ? 4 + z.DataSize : 0)));
     w.U16(static_cast<uint16_t>(comment.size()));
     w.U16(r.DiskNumberStart() >= kMarker16 ? kMarker16
                                            : static_cast<uint16_t>(r.DiskNumberStart()));
@@ -277,7 +306,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
         if (z.DiskNumberStart >= kMarker16)
             w.U32(z.DiskNumberStart);
     }
-    w.Bytes(times);
+    w.Bytes(ownFields);
     w.Bytes(comment);
     return out;
 }
@@ -285,8 +314,7 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& r) {
 void WriteLocalHeader(TZipHeaderInfo& record, TZipStream& stream, const std::string& localExtra) {
     record.SetRelativeOffset(stream.Position());
     std::string bytes = EncodeLocalHeader(record, localExtra);
-    record.VersionNeeded =
-        record.LocalZip64().DataSize ? kVersionNeededZip64 : kVersionNeededDefault;
+    record.VersionNeeded = VersionNeeded(record, record.LocalZip64().DataSize != 0);
     stream.Write(bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zip/format/aes_field.h"
 #include "zip/format/zip_types.h"
 
 namespace tarvelo::zip {
@@ -105,6 +106,18 @@ class TZipHeaderInfo {
     // Set for entries this program writes: both headers get both time fields for ExactTime.
     // (Entries read from an archive keep theirs among the carried extra fields.)
     bool WritesTimeFields = false;
+    // WinZip AES: CompressionMethod is kMethodAes and AesMethod the method of the data
+    // (AesStrength 0: no known AES field). Read from the 0x9901 field, which the encoders write
+    // for the entries this program encrypts (WritesAesField); a carried entry keeps its own.
+    // Bit fields in what was padding: records stay as small as they were.
+    uint8_t AesStrength : 2 = 0;  // 1..3: 128, 192, 256-bit keys
+    uint8_t AesVersion : 2 = 0;   // 1: AE-1, the CRC is checked too; 2: AE-2, the CRC is 0
+    bool WritesAesField : 1 = false;
+    uint16_t AesMethod = 0;
+    bool IsAes() const { return CompressionMethod == kMethodAes && AesStrength != 0; }
+    // The method the (decrypted) data is compressed with.
+    uint16_t DataMethod() const { return IsAes() ? AesMethod : CompressionMethod; }
+    void SetDataMethod(uint16_t method) { (IsAes() ? AesMethod : CompressionMethod) = method; }
     // Gives the entry the exact time of a file: Unix seconds and nanoseconds within them.
     void SetExactTime(int64_t seconds, int32_t nanoseconds);
 
@@ -217,5 +230,7 @@ std::string EncodeTimeFields(const TZipHeaderInfo& record, THeaderKind kind);
 // Reads one extra field into the entry's exact time when it is a time field (the NTFS one wins
 // over the extended timestamp); `data` is the field's data after its ID and size.
 void TakeTimeField(uint16_t id, std::string_view data, TZipHeaderInfo& record);
+// Takes the method and strength of a WinZip AES field (0x9901); other fields are ignored.
+void TakeAesField(uint16_t id, std::string_view data, TZipHeaderInfo& record);
 
 }  // namespace tarvelo::zip

@@ -44,6 +44,12 @@ inline constexpr uint16_t kFlagFast = 0x0004;     // PackLevel <= 2
 inline constexpr uint16_t kFlagDataDescriptor = 0x0008;
 inline constexpr uint16_t kFlagUtf8 = 0x0800;
 
+// How entries are encrypted when a password is set.
+enum class TZipEncryption {
+    zeTraditional,  // the PKWARE stream cipher: readable everywhere, easily broken
+    zeAes256,       // WinZip AES (AE-2) with 256-bit keys
+};
+
 inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflated = 8;
 

@@ -13,6 +13,7 @@
 #include "zip/decode/stream_inflater.h"
 #include "zip/format/byte_io.h"
 #include "zip/format/zip_types.h"
+#include "zip/write/winzip_aes.h"
 
 namespace tarvelo::zip {
 
@@ -100,12 +101,14 @@ TDecodeAhead::~TDecodeAhead() {
 }
 
 bool TDecodeAhead::Suits(const TZipHeaderInfo& entry, bool keepOutput) const {
-    if (fd_ < 0 || entry.IsFolderEntry() || entry.SizesUnknown || entry.IsEncrypted() ||
+    // AES-256 entries with a password, held whole: authentication needs every byte first.
+    const bool aes = entry.IsAes() && entry.AesStrength == kAesStrength256 && !password_.empty();
+    if (fd_ < 0 || entry.IsFolderEntry() || entry.SizesUnknown || (entry.IsEncrypted() && !aes) ||
         (entry.Flags & kFlagStrongEncryption) != 0 ||
-        (entry.CompressionMethod != kMethodStored && entry.CompressionMethod != kMethodDeflated)) {
+        (entry.DataMethod() != kMethodStored && entry.DataMethod() != kMethodDeflated)) {
         return false;
     }
-    const uint64_t limit = keepOutput ? entryLimit_ : kStreamedLimit;
+    const uint64_t limit = keepOutput || aes ? entryLimit_ : kStreamedLimit;
     return entry.CompressedSize() <= limit && entry.UncompressedSize() <= limit;
 }
 
@@ -226,7 +229,7 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
     if (!ReadLocalHeader(job, local))
         return;
 
-    const size_t packedSize = static_cast<size_t>(entry.CompressedSize());
+    size_t packedSize = static_cast<size_t>(entry.CompressedSize());
     const size_t size = static_cast<size_t>(entry.UncompressedSize());
     const uint8_t* packed = inSpan(job.dataStart, packedSize);
     if (packed == nullptr) {
@@ -235,8 +238,14 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
             return;
         packed = w.packed.data();
     }
+    if (entry.IsAes()) {
+        packed = OpenAes(packed, packedSize);
+        if (packed == nullptr)
+            return;
+        packedSize -= kAesOverhead;
+    }
     const uint8_t* out = packed;
-    if (entry.CompressionMethod == kMethodStored) {
+    if (entry.DataMethod() == kMethodStored) {
         // Stored bytes are their own output; sizes that disagree are the caller's to report.
         if (packedSize != size)
             return;
@@ -260,6 +269,29 @@ void TDecodeAhead::Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart,
     }
     job.crc = size == 0 ? 0 : libdeflate_crc32(0, out, size);
     job.state = TDecodeJob::State::Decoded;
+}
+
+const uint8_t* TDecodeAhead::OpenAes(const uint8_t* packed, size_t packedSize) {
+    WorkerState& w = ThisWorker();
+    if (packedSize < kAesOverhead)
+        return nullptr;
+    if (packed != w.packed.data()) {
+        w.packed.Resize(packedSize);
+        std::memcpy(w.packed.data(), packed, packedSize);
+    }
+    uint8_t* data = w.packed.data();
+    TAesSalt salt;
+    std::memcpy(salt.data(), data, salt.size());
+    TWinZipAes cipher(password_, salt);
+    if (std::memcmp(cipher.Verifier().data(), data + kAesSaltSize, kAesVerifierSize) != 0)
+        return nullptr;
+    uint8_t* cipherText = data + kAesSaltSize + kAesVerifierSize;
+    const size_t cipherSize = packedSize - kAesOverhead;
+    cipher.Decrypt(cipherText, cipherSize);
+    const TAesMac mac = cipher.FinishMac();
+    if (std::memcmp(mac.data(), cipherText + cipherSize, mac.size()) != 0)
+        return nullptr;
+    return cipherText;
 }
 
 bool TDecodeAhead::ReadLocalHeader(TDecodeJob& job, const uint8_t* local) {

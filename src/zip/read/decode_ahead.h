@@ -1,11 +1,11 @@
 // TDecodeAhead: entries of an archive decoded on worker threads ahead of their turn, so testing
 // and extraction use every core while their events still come one entry after another in archive
-// order. Only the plain cases run ahead: stored or deflated, not encrypted, and small enough to be
-// held whole; a worker that meets anything unusual leaves the entry to the caller's own decoder.
-// When only the checksum counts (testing), larger entries up to a bound also run ahead, each
-// streamed through zlib on one worker, so that several of them use several cores.
-// Neighbouring small entries travel together: one read and one task for the lot, since with tiny
-// files the cost per entry, not per byte, decides the speed.
+// order. Only the plain cases run ahead: stored or deflated, not encrypted (or AES-256 with the
+// password given), and small enough to be held whole; a worker that meets anything unusual leaves
+// the entry to the caller's own decoder. When only the checksum counts (testing), larger entries up
+// to a bound also run ahead, each streamed through zlib on one worker, so that several of them use
+// several cores. Neighbouring small entries travel together: one read and one task for the lot,
+// since with tiny files the cost per entry, not per byte, decides the speed.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "zip/format/byte_buffer.h"
@@ -56,6 +57,9 @@ class TDecodeAhead {
     TDecodeAhead(const TDecodeAhead&) = delete;
     TDecodeAhead& operator=(const TDecodeAhead&) = delete;
 
+    // AES entries are decoded ahead with this password (set before the first Start); one it
+    // does not open, or whose data fails authentication, is left to the caller.
+    void SetPassword(const std::string& password) { password_ = password; }
     // True when the entry may be decoded ahead (`keepOutput` when its bytes are needed).
     bool Suits(const TZipHeaderInfo& entry, bool keepOutput) const;
     // True when few enough jobs are under way that it is time to start more.
@@ -82,11 +86,15 @@ class TDecodeAhead {
     // Decodes one entry; `span` holds the archive's bytes from `spanStart` (may be empty).
     void Run(TDecodeJob& job, const uint8_t* span, uint64_t spanStart, size_t spanSize);
     void RunStreamed(TDecodeJob& job);
+    // Checks the password verifier of an AES entry's packed bytes, decrypts and authenticates
+    // them on this worker: the decrypted data, or null when the password or the data fails.
+    const uint8_t* OpenAes(const uint8_t* packed, size_t packedSize);
     // The local header's signature and where the data begins; false without a header.
     bool ReadLocalHeader(TDecodeJob& job, const uint8_t* local);
 
     TWorkerPool* pool_;
     int fd_;
+    std::string password_;
     size_t entryLimit_;
 
     std::mutex mutex_;

@@ -156,6 +156,7 @@ void ParseExtra(std::string_view extra, TZipHeaderInfo& record, bool markerUncom
                 record.SetDiskNumberStart(z.U32());
         } else if (id != kZip64ExtraId) {
             TakeTimeField(id, extra.substr(r.pos(), len), record);
+            TakeAesField(id, extra.substr(r.pos(), len), record);
             if (others != nullptr)
                 others->append(extra.substr(start, 4 + len));
         }
@@ -232,6 +233,7 @@ size_t ParseCentralRecord(const std::string& block, size_t pos, uint64_t blockOf
     rec.CentralExtraLength = extraLength;
     rec.ExactTime = 0;
     rec.ExactTimeStep = 0;
+    rec.AesStrength = 0;
     if (carryExtras) {
         rec.SetCarriedCentralExtra(ApplyZip64Extra(extra, rec, uncomp == kMarker32,
                                                    comp == kMarker32, offset == kMarker32,

@@ -66,9 +66,11 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
 // A test offers at most this many entries ahead while its directory loads (a job each).
 constexpr size_t kEarlyEntries = 32768;
 
-TEarlyTest::TEarlyTest(int threads, int archiveFd)
+TEarlyTest::TEarlyTest(int threads, int archiveFd, const std::string& password)
     : pool_(std::make_unique<TWorkerPool>(threads)),
-      ahead_(std::make_unique<TDecodeAhead>(pool_.get(), archiveFd, kWholeEntryLimit)) {}
+      ahead_(std::make_unique<TDecodeAhead>(pool_.get(), archiveFd, kWholeEntryLimit)) {
+    ahead_->SetPassword(password);
+}
 
 TEarlyTest::~TEarlyTest() {
     ahead_.reset();  // its jobs run on pool_ and read records_
@@ -100,6 +102,7 @@ TUnzipPipeline::TUnzipPipeline(TUnzipContext context, TUnzipTarget& target,
         if (ctx_.threads > 1)
             pool_ = std::make_unique<TWorkerPool>(ctx_.threads);
         ahead_ = std::make_unique<TDecodeAhead>(pool_.get(), ctx_.archiveFd, kWholeEntryLimit);
+        ahead_->SetPassword(ctx_.reader.Password);
     }
 }
 
@@ -285,7 +288,8 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecod
     if (skip)
         return false;
     // Strong encryption (flag bit 6) is as foreign as an unknown method.
-    const bool decodable = TEntryDecoder::MethodSupported(entry.CompressionMethod) &&
+    const bool aesKnown = !entry.IsAes() || entry.AesStrength == kAesStrength256;
+    const bool decodable = TEntryDecoder::MethodSupported(entry.DataMethod()) && aesKnown &&
                            (entry.Flags & kFlagStrongEncryption) == 0;
     if (!decodable && !target_.UnknownMethod(entry))
         return false;
@@ -297,6 +301,8 @@ bool TUnzipPipeline::ProcessEntry(const TZipHeaderInfo& entry, int index, TDecod
         try {
             if (job != nullptr && job->state == TDecodeJob::State::Decoded) {
                 outcome = Deliver(entry, *job);
+            } else if (decodable && entry.IsAes()) {
+                outcome = DecodeAesEntry(entry, index, dataStart);
             } else {
                 outcome = DecodeEntry(entry, index, dataStart, decodable);
             }
@@ -440,7 +446,9 @@ TUnzipPipeline::Outcome TUnzipPipeline::Deliver(const TZipHeaderInfo& entry,
     }
     Outcome outcome;
     outcome.crc = job.crc;
-    outcome.verdict = job.crc == entry.CRC32 ? Verdict::Passed : Verdict::BadCRC;
+    // An AE-2 entry keeps no CRC: its authentication code, checked ahead, stands for it.
+    const bool crcKept = !entry.IsAes() || entry.AesVersion != 2;
+    outcome.verdict = !crcKept || job.crc == entry.CRC32 ? Verdict::Passed : Verdict::BadCRC;
     return outcome;
 }
 

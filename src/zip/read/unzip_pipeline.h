@@ -78,6 +78,8 @@ TUnzipContext MakeUnzipContext(TZipReader& reader, TZipStream& archive,
 inline constexpr const char* kReasonSizesUnknown =
     "size and CRC unknown: its data descriptor was not found";
 inline constexpr const char* kReasonInvalidData = "invalid compressed data";
+inline constexpr const char* kReasonAuthenticationFailed =
+    "AES authentication failed: the encrypted data was changed or damaged";
 
 // Fires OnSkippingFile; true when the handler asks for another try.
 bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& name, int index);
@@ -87,7 +89,8 @@ bool FireSkipping(TZipReader& reader, TSkipReason reason, const std::string& nam
 // as they are read; the pipeline then takes the results for the entries they match.
 class TEarlyTest {
   public:
-    TEarlyTest(int threads, int archiveFd);
+    // `password` opens the AES entries that are decoded ahead.
+    TEarlyTest(int threads, int archiveFd, const std::string& password);
     ~TEarlyTest();
     TEarlyTest(const TEarlyTest&) = delete;
     TEarlyTest& operator=(const TEarlyTest&) = delete;
@@ -140,6 +143,9 @@ class TUnzipPipeline {
     // entry only (Failed, or BadPassword / Retry for an encrypted one); cancelling and write
     // failures still end the operation.
     Outcome DecodeEntry(const TZipHeaderInfo& entry, int index, uint64_t dataStart, bool decodable);
+    // The same for a WinZip AES entry: the password verifier, then the data, then its
+    // authentication code, checked whether the data decoded or not.
+    Outcome DecodeAesEntry(const TZipHeaderInfo& entry, int index, uint64_t dataStart);
     // Hands an entry decoded ahead to the target with the same events as DecodeEntry.
     Outcome Deliver(const TZipHeaderInfo& entry, const TDecodeJob& job);
     // The progress events after `fileDone` of the entry's `size` bytes, then the cancel check.

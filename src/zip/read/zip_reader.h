@@ -87,8 +87,9 @@ class TZipReader {
     std::function<void(TZipReader& Sender, const std::string& Path)> OnLeftoverRemoved;
     std::function<void(TZipReader& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
     std::function<void(TZipReader& Sender, int FileCount)> OnUnZipComplete;
-    // Replaces the built-in decryption of each data block of an encrypted entry when assigned
-    // (the encryption header is still checked against Password).
+    // Replaces the built-in decryption of each data block of a traditionally encrypted entry
+    // when assigned (the encryption header is still checked against Password); AES entries are
+    // always decrypted by the engine.
     std::function<void(TZipReader& Sender, uint8_t* Buffer, size_t Length,
                        const std::string& Password)>
         OnDecrypt;

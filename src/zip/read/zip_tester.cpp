@@ -52,7 +52,7 @@ bool TZipReader::TestArchive() {
     if (!DirectoryIsCurrent()) {
         RecordLoaded offer;
         if (ThreadCount() > 1 && OpenArchive()) {
-            early = std::make_unique<TEarlyTest>(ThreadCount(), archive_->Handle());
+            early = std::make_unique<TEarlyTest>(ThreadCount(), archive_->Handle(), Password);
             offer = [&early](const TZipHeaderPtr& record) { early->Offer(record); };
         }
         LoadDirectoryNow(offer);

@@ -1,4 +1,4 @@
-// Stored and raw-deflate entry data with CRC-32 and the traditional PKWARE encryption.
+// Stored and raw-deflate entry data with CRC-32, the traditional PKWARE encryption and WinZip AES.
 #include "zip/write/entry_data.h"
 
 #include <libdeflate.h>
@@ -9,6 +9,7 @@
 #include "zip/compress/compression_pipeline.h"
 #include "zip/format/zip_exceptions.h"
 #include "zip/format/zip_types.h"
+#include "zip/write/winzip_aes.h"
 #include "zip/write/zip_crypto.h"
 
 namespace tarvelo::zip {
@@ -24,13 +25,17 @@ uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size) {
     return size == 0 ? crc : libdeflate_crc32(crc, data, size);
 }
 
-// Encrypts blocks on their way to the sink, by the built-in cipher or a caller's handler.
+// Encrypts blocks on their way to the sink, by a built-in cipher or a caller's handler (which
+// stands in for the traditional cipher only).
 class EncryptingSink {
   public:
-    EncryptingSink(const TDataSink& sink, const TEntryDataSettings& s, TZipCrypto* crypto)
-        : sink_(sink), settings_(s), crypto_(crypto) {}
+    EncryptingSink(const TDataSink& sink, const TEntryDataSettings& s, TZipCrypto* crypto,
+                   TWinZipAes* aes)
+        : sink_(sink), settings_(s), crypto_(crypto), aes_(aes) {}
     void Write(uint8_t* data, size_t size) {
-        if (crypto_ != nullptr) {
+        if (aes_ != nullptr) {
+            aes_->Encrypt(data, size);
+        } else if (crypto_ != nullptr) {
             if (settings_.encryptBlock) {
                 settings_.encryptBlock(data, size);
             } else {
@@ -46,8 +51,24 @@ class EncryptingSink {
     const TDataSink& sink_;
     const TEntryDataSettings& settings_;
     TZipCrypto* crypto_;
+    TWinZipAes* aes_;
     uint64_t written_ = 0;
 };
+
+// Derives the keys from a fresh salt and writes salt and password verifier.
+void StartAes(std::optional<TWinZipAes>& aes, const TEntryDataSettings& settings,
+              const TDataSink& sink) {
+    TAesSalt salt{};
+    settings.randomSalt(salt.data(), salt.size());
+    aes.emplace(settings.password, salt);
+    sink(salt.data(), salt.size());
+    sink(aes->Verifier().data(), aes->Verifier().size());
+}
+
+void FinishAes(TWinZipAes& aes, const TDataSink& sink) {
+    const TAesMac mac = aes.FinishMac();
+    sink(mac.data(), mac.size());
+}
 
 void WriteEncryptionHeader(TZipCrypto& crypto, uint32_t crc, const TEntryDataSettings& settings,
                            const TDataSink& sink) {
@@ -61,6 +82,12 @@ void WriteEncryptionHeader(TZipCrypto& crypto, uint32_t crc, const TEntryDataSet
 }
 
 }  // namespace
+
+uint32_t EncryptionOverhead(const TEntryDataSettings& settings) {
+    if (settings.password.empty())
+        return 0;
+    return settings.aes ? static_cast<uint32_t>(kAesOverhead) : kEncryptionHeaderSize;
+}
 
 TEntryDataProducer::TEntryDataProducer() : in_(kDeflateBuffer), out_(kDeflateBuffer) {}
 
@@ -103,10 +130,15 @@ TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
     TEntryDataResult result;
     uint64_t remaining = settings.readLimit;
     std::optional<TZipCrypto> crypto;
+    std::optional<TWinZipAes> aes;
     uint32_t prePassCrc = 0;
     uint64_t prePassBytes = 0;
 
-    if (!settings.password.empty()) {
+    if (!settings.password.empty() && settings.aes) {
+        // AES authenticates the data itself, so no CRC is needed before it.
+        StartAes(aes, settings, sink);
+        result.encrypted = true;
+    } else if (!settings.password.empty()) {
         // The header's check bytes need the CRC before any data, so read the source once first.
         uint64_t left = settings.readLimit;
         for (;;) {
@@ -126,7 +158,7 @@ TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
         result.encrypted = true;
     }
 
-    EncryptingSink out(sink, settings, crypto ? &*crypto : nullptr);
+    EncryptingSink out(sink, settings, crypto ? &*crypto : nullptr, aes ? &*aes : nullptr);
     uint32_t crc = 0;
     uint64_t read = 0;
 
@@ -183,9 +215,12 @@ TEntryDataResult TEntryDataProducer::Produce(TEntrySource& source,
         }
     }
 
+    if (aes)
+        FinishAes(*aes, sink);
     result.crc = crc;
     result.bytesRead = read;
     result.dataBytes = out.written();
+    result.encryptionOverhead = EncryptionOverhead(settings);
     if (crypto && (crc != prePassCrc || read != prePassBytes))
         result.sourceChanged = true;
     return result;
@@ -198,12 +233,16 @@ TEntryDataResult TEntryDataProducer::WriteReady(uint8_t* data, size_t size, uint
                                                 const TReadProgress& progress) {
     TEntryDataResult result;
     std::optional<TZipCrypto> crypto;
-    if (!settings.password.empty()) {
+    std::optional<TWinZipAes> aes;
+    if (!settings.password.empty() && settings.aes) {
+        StartAes(aes, settings, sink);
+        result.encrypted = true;
+    } else if (!settings.password.empty()) {
         crypto.emplace(settings.password);
         WriteEncryptionHeader(*crypto, crc, settings, sink);
         result.encrypted = true;
     }
-    EncryptingSink out(sink, settings, crypto ? &*crypto : nullptr);
+    EncryptingSink out(sink, settings, crypto ? &*crypto : nullptr, aes ? &*aes : nullptr);
     // Progress as if the source were read in the usual blocks alongside the data written.
     uint64_t reported = 0;
     size_t done = 0;
@@ -218,9 +257,12 @@ TEntryDataResult TEntryDataProducer::WriteReady(uint8_t* data, size_t size, uint
             reported = upTo;
         }
     } while (done < size);
+    if (aes)
+        FinishAes(*aes, sink);
     result.crc = crc;
     result.bytesRead = bytesRead;
     result.dataBytes = out.written();
+    result.encryptionOverhead = EncryptionOverhead(settings);
     return result;
 }
 

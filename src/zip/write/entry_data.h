@@ -28,11 +28,14 @@ struct TEntryDataSettings {
     bool store = false;    // method 0 instead of deflate
     int level = 6;         // deflate level, passed to zlib unchanged
     std::string password;  // empty: no encryption
+    bool aes = false;      // WinZip AES-256 (AE-2) instead of the traditional cipher
     // Never read more than this many bytes (keeps an entry below the size its header was
     // prepared for when a source grows while it is read).
     uint64_t readLimit = UINT64_MAX;
-    // Random bytes for the encryption header.
+    // Random bytes for the traditional encryption header.
     std::function<uint8_t()> randomByte;
+    // Fills an AES salt; it must come from a source nobody can predict.
+    std::function<void(uint8_t* salt, size_t size)> randomSalt;
     // Replaces the built-in encryption of data blocks (not of the 12-byte header) when set.
     std::function<void(uint8_t* data, size_t size)> encryptBlock;
     // When set, deflate cuts the data into blocks of `blockSize` that these workers compress
@@ -44,12 +47,18 @@ struct TEntryDataSettings {
 struct TEntryDataResult {
     uint32_t crc = 0;
     uint64_t bytesRead = 0;  // uncompressed size
-    uint64_t dataBytes = 0;  // data written, without the encryption header
-    bool encrypted = false;  // a 12-byte header precedes the data
+    uint64_t dataBytes = 0;  // data written, without what encryption adds
+    bool encrypted = false;
+    // What encryption adds to the data: the traditional 12-byte header, or the AES salt and
+    // password verifier before it and the authentication code after it.
+    uint32_t encryptionOverhead = 0;
     // Encryption only: the source changed between the CRC pre-pass and the data pass, so the
     // header's check bytes do not match the data; the entry must be produced again.
     bool sourceChanged = false;
 };
+
+// The bytes encryption with these settings adds to an entry's data.
+uint32_t EncryptionOverhead(const TEntryDataSettings& settings);
 
 // Receives the entry's bytes in order (encryption header first); may raise to abort.
 using TDataSink = std::function<void(const uint8_t* data, size_t size)>;
@@ -70,8 +79,8 @@ class TEntryDataProducer {
 
     // Sends data produced elsewhere (already deflated or stored; `crc` and `bytesRead` describe
     // the source) to the sink: the encryption header first when a password is set, then the
-    // data, encrypted in place, in blocks; `progress` learns the share of the source each block
-    // stands for.
+    // data, encrypted in place, in blocks (then AES's authentication code); `progress` learns the
+    // share of the source each block stands for.
     static TEntryDataResult WriteReady(uint8_t* data, size_t size, uint32_t crc, uint64_t bytesRead,
                                        const TEntryDataSettings& settings, const TDataSink& sink,
                                        const TReadProgress& progress);

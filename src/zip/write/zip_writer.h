@@ -12,6 +12,7 @@
 #include "platform/file_handle.h"
 #include "platform/platform.h"
 #include "zip/format/archived_file.h"
+#include "zip/format/byte_buffer.h"
 #include "zip/format/stored_name.h"
 #include "zip/read/zip_reader.h"
 #include "zip/select/file_filter.h"
@@ -20,6 +21,7 @@
 namespace tarvelo::zip {
 
 class TArchiveOutput;
+struct TAesSeal;
 
 struct TMultiZipInfo {
     TMultiMode MultiMode = TMultiMode::mmNone;  // only mmNone is written so far
@@ -42,6 +44,8 @@ class TZipWriter : public TZipReader {
     std::vector<std::string> ExcludeList;
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
+    // The cipher of the entries when Password is set.
+    TZipEncryption Encryption = TZipEncryption::zeTraditional;
 
     // Entries up to this size are read whole and deflated in one piece; larger ones are cut
     // into DeflateBlockSize blocks deflated side by side and joined into one stream.
@@ -96,7 +100,8 @@ class TZipWriter : public TZipReader {
         OnFileArchived;
     std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
     std::function<void(TZipWriter& Sender, int FileCount)> OnZipComplete;
-    // Replaces the built-in encryption of each data block when assigned.
+    // Replaces the built-in traditional encryption of each data block when assigned (AES
+    // entries are always encrypted by the engine).
     std::function<void(TZipWriter& Sender, uint8_t* Buffer, size_t Length,
                        const std::string& Password)>
         OnEncrypt;
@@ -112,6 +117,9 @@ class TZipWriter : public TZipReader {
 
     // Seeds the random source of encryption headers (tests compare encrypted output this way).
     void SeedRandom(uint32_t seed) { random_.seed(seed); }
+    // Replaces the system's random source of AES salts when assigned (tests compare archives
+    // written in different ways this way; a real archive never has predictable salts).
+    std::function<void(uint8_t* Salt, size_t Size)> OnAesSalt;
 
   protected:
     // Entries kept by an update are written with the extra fields they had.
@@ -154,6 +162,10 @@ class TZipWriter : public TZipReader {
     void WriteArchive(Run& run);
     void UpdatePass(Run& run);
     void KeepEntry(Run& run, const TZipHeaderInfo& old);
+    // Whether an old entry is encrypted the way this run encrypts (by kind: the password it
+    // was encrypted with is not known). One that is not is stored again from its file, so that
+    // turning encryption on leaves no unchanged file in clear.
+    bool EncryptedAsAsked(const TZipHeaderInfo& entry) const;
     // Everything of storing one file before its data: the checks, OnStartZip, the method. False
     // when the file is left out.
     bool PrepareStore(Run& run, Candidate& candidate, PendingEntry& entry);
@@ -168,13 +180,19 @@ class TZipWriter : public TZipReader {
     void WriteStore(Run& run, PendingEntry& entry);
     enum class TProduced { Done, SourceChanged, NeedsZip64 };
     // `partial`: the file shrank while it was read, so the entry holds less than the file had.
-    TProduced ProduceData(Run& run, TZipHeaderInfo& record, const std::string& path,
-                          TLFNFileStream& source, uint64_t sizeAtOpen, bool& partial);
+    TProduced ProduceData(Run& run, PendingEntry& entry, TZipHeaderInfo& record,
+                          const std::string& path, TLFNFileStream& source, uint64_t sizeAtOpen,
+                          bool& partial);
     void WriteProduced(Run& run, PendingEntry& entry);
     // False (and the file named) when fewer bytes were read than the file had when opened.
     bool ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& result,
                      const std::string& path, uint64_t sizeAtOpen);
-    TEntryDataSettings DataSettings(const TZipHeaderInfo& record, Run& run);
+    // `aes`: the entry's drawn salt, used by the first encryption (null: none drawn).
+    TEntryDataSettings DataSettings(const TZipHeaderInfo& record, Run& run, TAesSeal* aes);
+    // Fills an AES salt from the system's random source (or OnAesSalt).
+    void DrawAesSalt(uint8_t* salt, size_t size);
+    // The worker's step that encrypts an AES entry's data where it was made.
+    std::function<void(TByteBuffer& data)> AesSealStep(const std::shared_ptr<TAesSeal>& aes);
 
     // The queue of entries between announcement and writing (compressed ahead meanwhile).
     void QueueStore(Run& run, Candidate& candidate);

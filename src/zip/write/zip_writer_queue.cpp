@@ -25,17 +25,23 @@ void TZipWriter::QueueStore(Run& run, Candidate& candidate) {
     PendingEntry entry;
     if (!PrepareStore(run, candidate, entry))
         return;
-    const bool store = entry.record->CompressionMethod == kMethodStored;
+    const bool store = entry.record->DataMethod() == kMethodStored;
+    std::function<void(TByteBuffer&)> seal;
+    if (entry.record->IsAes()) {
+        entry.aes = std::make_shared<TAesSeal>();
+        DrawAesSalt(entry.aes->salt.data(), entry.aes->salt.size());
+        seal = AesSealStep(entry.aes);
+    }
     if (!entry.toOpen.path.empty()) {
-        entry.job =
-            run.pipeline->Submit(std::make_unique<TLFNFileStream>(kSourceStreamBuffer),
-                                 entry.sizeAtOpen, store, PackLevel, WholeEntryLimit, entry.toOpen);
+        entry.job = run.pipeline->Submit(std::make_unique<TLFNFileStream>(kSourceStreamBuffer),
+                                         entry.sizeAtOpen, store, PackLevel, WholeEntryLimit,
+                                         entry.toOpen, std::move(seal));
         entry.toOpen.folder.reset();
         run.queuedBytes += entry.sizeAtOpen;
     } else if (entry.source && run.pipeline && entry.sizeAtOpen <= WholeEntryLimit &&
                (store || TBlockDeflater::WholeBufferLevel(PackLevel))) {
         entry.job = run.pipeline->Submit(std::move(entry.source), entry.sizeAtOpen, store,
-                                         PackLevel, WholeEntryLimit);
+                                         PackLevel, WholeEntryLimit, {}, std::move(seal));
         run.queuedBytes += entry.sizeAtOpen;
     } else if (entry.archiveBitPending) {
         SetArchiveBit(*entry.record, platform::OpenFileArchiveBit(entry.source->File()));
@@ -91,17 +97,18 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
     TZipHeaderInfo& rec = *entry.record;
     TEntryJob& job = *entry.job;
     const std::string& path = entry.candidate->path;
-    TEntryDataSettings settings = DataSettings(rec, run);
+    TEntryDataSettings settings = DataSettings(rec, run, entry.aes.get());
 
     // Every size is known before the header: it is written once, with its final values.
     SetArchiveBit(rec, job.archiveBit);
     if (job.store)
-        rec.CompressionMethod = kMethodStored;
+        rec.SetDataMethod(kMethodStored);
     TEntryDataResult result;
     result.crc = job.crc;
     result.bytesRead = job.bytesRead;
     result.dataBytes = job.data.size();
     result.encrypted = !settings.password.empty();
+    result.encryptionOverhead = EncryptionOverhead(settings);
     entry.sizeChanged = !ApplyResult(rec, result, path, entry.sizeAtOpen);
     WriteLocalHeader(rec, *run.out);
 
@@ -118,8 +125,19 @@ void TZipWriter::WriteProduced(Run& run, PendingEntry& entry) {
         if (OnTotalPercentDone)
             OnTotalPercentDone(*this, Percent(run.processed, run.totalBytes));
     };
-    TEntryDataProducer::WriteReady(job.data.data(), job.data.size(), job.crc, job.bytesRead,
-                                   settings, sink, progress);
+    if (entry.aes && entry.aes->sealed) {
+        // Encrypted by the worker: salt and verifier, the data as it is, the code after it.
+        sink(entry.aes->salt.data(), entry.aes->salt.size());
+        sink(entry.aes->verifier.data(), entry.aes->verifier.size());
+        TEntryDataSettings plain = settings;
+        plain.password.clear();
+        TEntryDataProducer::WriteReady(job.data.data(), job.data.size(), job.crc, job.bytesRead,
+                                       plain, sink, progress);
+        sink(entry.aes->mac.data(), entry.aes->mac.size());
+    } else {
+        TEntryDataProducer::WriteReady(job.data.data(), job.data.size(), job.crc, job.bytesRead,
+                                       settings, sink, progress);
+    }
     run.pipeline->Recycle(job);
     entry.job.reset();
 

@@ -9,9 +9,20 @@
 #include "zip/compress/compression_pipeline.h"
 #include "zip/format/record_arena.h"
 #include "zip/select/file_filter.h"
+#include "zip/write/winzip_aes.h"
 #include "zip/write/zip_writer.h"
 
 namespace tarvelo::zip {
+
+// An AES entry's salt, drawn when the entry is queued so that salts come in the entries' order
+// however many threads there are; and, once a worker encrypted the data, what goes around it.
+struct TAesSeal {
+    TAesSalt salt{};
+    bool saltTaken = false;  // one encryption used it; another attempt draws a fresh one
+    bool sealed = false;     // the worker encrypted the job's data
+    TAesVerifier verifier{};
+    TAesMac mac{};
+};
 
 struct TZipWriter::PendingEntry {
     const TZipHeaderInfo* keep = nullptr;  // an old entry carried over, or else
@@ -25,7 +36,8 @@ struct TZipWriter::PendingEntry {
     uint64_t nameHash = 0;       // TNameIndex::FoldedHash of the stored name
     // The archive attribute is still to be read (by the worker, or before writing here).
     bool archiveBitPending = false;
-    bool sizeChanged = false;  // shrank while it was read: the entry holds part of it
+    bool sizeChanged = false;       // shrank while it was read: the entry holds part of it
+    std::shared_ptr<TAesSeal> aes;  // AES entries only
 };
 
 // The stream buffer of a source: sources are read in large blocks straight into the caller's

@@ -1,6 +1,8 @@
 // TZipWriter writing steps: the update pass, carrying entries over, and storing one file.
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <unordered_map>
 
 #include "zip/compress/block_deflater.h"
@@ -67,6 +69,16 @@ void TZipWriter::AddStored(Run& run, const TZipHeaderPtr& record, const Candidat
         run.disposeList.push_back(candidate.path);
 }
 
+bool TZipWriter::EncryptedAsAsked(const TZipHeaderInfo& entry) const {
+    if (entry.IsFolderEntry())
+        return true;
+    if (Password.empty())
+        return !entry.IsEncrypted();
+    if (Encryption == TZipEncryption::zeAes256)
+        return entry.IsAes();
+    return entry.IsEncrypted() && !entry.IsAes();
+}
+
 void TZipWriter::UpdatePass(Run& run) {
     // Remaining items by matching name, in list order; a hash look-up replaces the scan of the
     // whole list for every entry.
@@ -92,7 +104,8 @@ void TZipWriter::UpdatePass(Run& run) {
             match->done = true;
             if (run.filter.ReplacesEntry(
                     TFileStamp{match->size, match->mtime, match->mtimeNs, match->isFolder},
-                    entry)) {
+                    entry) ||
+                !EncryptedAsAsked(entry)) {
                 if (OnUpdate)
                     OnUpdate(*this, TUpdateAction::uaReplacing, static_cast<int>(index));
                 QueueStore(run, *match);
@@ -144,6 +157,26 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
     auto rec = TRecordArena::Make(run.records);
     rec->Assign(old);
     rec->ReserveZip64Sizes = false;
+    // A plain entry kept without its file (gone, or not selected this time) is encrypted on its
+    // way when this run encrypts with AES: turning AES on leaves nothing of the archive in clear.
+    std::optional<TWinZipAes> cipher;
+    std::string encryptionPrefix;  // salt and password verifier
+    if (!Password.empty() && Encryption == TZipEncryption::zeAes256 && !old.IsEncrypted() &&
+        !old.IsFolderEntry()) {
+        TAesSalt salt;
+        DrawAesSalt(salt.data(), salt.size());
+        cipher.emplace(Password, salt);
+        rec->AesMethod = old.CompressionMethod;
+        rec->CompressionMethod = kMethodAes;
+        rec->AesStrength = kAesStrength256;
+        rec->AesVersion = 2;
+        rec->WritesAesField = true;
+        rec->Flags |= kFlagEncrypted;
+        rec->CRC32 = 0;
+        rec->SetCompressedSize(old.CompressedSize() + kAesOverhead);
+        encryptionPrefix.assign(salt.begin(), salt.end());
+        encryptionPrefix.append(cipher->Verifier().begin(), cipher->Verifier().end());
+    }
     // An encrypted entry's check byte depends on bit 3; such an entry keeps the bit and gets its
     // data descriptor written again. Any other entry loses both.
     bool descriptor = old.IsEncrypted() && (old.Flags & kFlagDataDescriptor) != 0;
@@ -151,6 +184,7 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
         rec->Flags = static_cast<uint16_t>(rec->Flags & ~kFlagDataDescriptor);
     rec->LocalExtraLength = static_cast<uint16_t>(extra.size());
     WriteLocalHeader(*rec, out, extra);
+    out.Write(encryptionPrefix);
 
     std::vector<unsigned char> buf(kCopyChunk);
     uint64_t left = old.CompressedSize();
@@ -159,6 +193,8 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
         if (!in.ReadFully(buf.data(), n))
             throw EFatalUnzipError();
+        if (cipher)
+            cipher->Encrypt(buf.data(), n);
         out.Write(buf.data(), n);
         left -= n;
         copied += n;
@@ -167,6 +203,10 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
             OnFilePercentDone(*this, Percent(copied, old.CompressedSize()));
         if (OnTotalPercentDone)
             OnTotalPercentDone(*this, Percent(run.processed, run.totalBytes));
+    }
+    if (cipher) {
+        const TAesMac mac = cipher->FinishMac();
+        out.Write(mac.data(), mac.size());
     }
     if (descriptor) {
         std::string d;
@@ -271,6 +311,14 @@ bool TZipWriter::PrepareStore(Run& run, Candidate& candidate, PendingEntry& entr
                 store = true;
         }
         rec->CompressionMethod = store ? kMethodStored : kMethodDeflated;
+        if (!Password.empty() && Encryption == TZipEncryption::zeAes256) {
+            // Set before the first local header, which must keep its length when rewritten.
+            rec->AesMethod = rec->CompressionMethod;
+            rec->CompressionMethod = kMethodAes;
+            rec->AesStrength = kAesStrength256;
+            rec->AesVersion = 2;
+            rec->WritesAesField = true;
+        }
     }
     entry.record = rec;
     entry.candidate = &candidate;
@@ -395,7 +443,7 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
 
     if (!isFolder) {
         TProduced produced =
-            ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
+            ProduceData(run, entry, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
         if (produced == TProduced::NeedsZip64) {
             // The file grew past what a header without a Zip64 field can describe: it is
             // written again, whole, behind a header that has one.
@@ -404,8 +452,8 @@ void TZipWriter::WriteStore(Run& run, PendingEntry& entry) {
             WriteLocalHeader(rec, *run.out);
             headerEnd = run.out->Position();
             entry.source->Seek(0);
-            produced =
-                ProduceData(run, rec, path, *entry.source, entry.sizeAtOpen, entry.sizeChanged);
+            produced = ProduceData(run, entry, rec, path, *entry.source, entry.sizeAtOpen,
+                                   entry.sizeChanged);
         }
         if (produced == TProduced::SourceChanged) {
             // The source kept changing under encryption: the entry is left out; its bytes are
@@ -446,11 +494,39 @@ void TZipWriter::ReportArchived(PendingEntry& entry) {
     OnFileArchived(*this, entry.candidate->path, entry.identity);
 }
 
-TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run) {
+void TZipWriter::DrawAesSalt(uint8_t* salt, size_t size) {
+    if (OnAesSalt) {
+        OnAesSalt(salt, size);
+    } else if (!platform::SystemRandomBytes(salt, size)) {
+        throw EZipEngineException("The system's random source failed; nothing is encrypted");
+    }
+}
+
+std::function<void(TByteBuffer&)> TZipWriter::AesSealStep(const std::shared_ptr<TAesSeal>& aes) {
+    return [password = Password, aes](TByteBuffer& data) {
+        TWinZipAes cipher(password, aes->salt);
+        cipher.Encrypt(data.data(), data.size());
+        aes->verifier = cipher.Verifier();
+        aes->mac = cipher.FinishMac();
+        aes->saltTaken = true;
+        aes->sealed = true;
+    };
+}
+
+TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& run, TAesSeal* aes) {
     TEntryDataSettings settings;
-    settings.store = record.CompressionMethod == kMethodStored;
+    settings.store = record.DataMethod() == kMethodStored;
     settings.level = PackLevel;
     settings.password = Password;
+    settings.aes = record.IsAes();
+    settings.randomSalt = [this, aes](uint8_t* salt, size_t size) {
+        if (aes != nullptr && !aes->saltTaken && size == aes->salt.size()) {
+            std::copy(aes->salt.begin(), aes->salt.end(), salt);
+            aes->saltTaken = true;
+        } else {
+            DrawAesSalt(salt, size);
+        }
+    };
     settings.readLimit = record.ReserveZip64Sizes ? UINT64_MAX : Zip64HeaderThreshold;
     settings.randomByte = [this] { return static_cast<uint8_t>((random_() % 32767) >> 7); };
     if (OnEncrypt) {
@@ -465,12 +541,12 @@ TEntryDataSettings TZipWriter::DataSettings(const TZipHeaderInfo& record, Run& r
     return settings;
 }
 
-TZipWriter::TProduced TZipWriter::ProduceData(Run& run, TZipHeaderInfo& record,
+TZipWriter::TProduced TZipWriter::ProduceData(Run& run, PendingEntry& entry, TZipHeaderInfo& record,
                                               const std::string& path, TLFNFileStream& source,
                                               uint64_t sizeAtOpen, bool& partial) {
     TZipStream& out = *run.out;
     const uint64_t dataStart = out.Position();
-    TEntryDataSettings settings = DataSettings(record, run);
+    TEntryDataSettings settings = DataSettings(record, run, entry.aes.get());
     FileSource src(source);
     uint64_t readSoFar = 0;
     const uint64_t processedBefore = run.processed;
@@ -530,9 +606,11 @@ bool TZipWriter::ApplyResult(TZipHeaderInfo& record, const TEntryDataResult& res
                           " of " + std::to_string(sizeAtOpen) + " bytes",
                       path, kMbOk, kIdOk);
     }
-    record.CRC32 = result.crc;
+    // AE-2 leaves the CRC out: the authentication code checks the data, and a CRC of the plain
+    // bytes would tell something about them.
+    record.CRC32 = record.IsAes() && record.AesVersion == 2 ? 0 : result.crc;
     record.SetUncompressedSize(result.bytesRead);
-    record.SetCompressedSize(result.dataBytes + (result.encrypted ? kEncryptionHeaderSize : 0));
+    record.SetCompressedSize(result.dataBytes + result.encryptionOverhead);
     uint16_t flags = record.Flags;
     flags = static_cast<uint16_t>(flags & ~(kFlagFast | kFlagMaximum | kFlagEncrypted));
     if (PackLevel <= 2)
