@@ -87,6 +87,9 @@ MainActions::MainActions(QMainWindow* window)
         Make("actEditFolderOptions", QStringLiteral("Folder &options..."),
              QStringLiteral("Edit the masks, name and destination of the selected folder"));
     SetIcon(actEditFolderOptions, "document-properties", QStyle::SP_FileDialogDetailedView);
+    actEditAllFolderOptions =
+        Make("actEditAllFolderOptions", QStringLiteral("Edit &all folder options..."),
+             QStringLiteral("Change the names, destinations and masks of several folders at once"));
     actDeleteFolders = Make("actDeleteFolders", QStringLiteral("&Delete"),
                             QStringLiteral("Remove the selected folders from the list"));
     SetIcon(actDeleteFolders, "list-remove", QStyle::SP_TrashIcon);
@@ -194,6 +197,7 @@ void MainActions::BuildMenus(QMainWindow* window) {
     folders->addAction(actAddSelectedFolder);
     folders->addAction(actAddSubFolders);
     folders->addAction(actEditFolderOptions);
+    folders->addAction(actEditAllFolderOptions);
     folders->addAction(actDeleteFolders);
     folders->addAction(actRemoveInvalidFolders);
     folders->addAction(actLocateFolder);
@@ -269,6 +273,7 @@ QList<QAction*> MainActions::DisabledDuringRun() const {
             actAddSelectedFolder,
             actAddSubFolders,
             actEditFolderOptions,
+            actEditAllFolderOptions,
             actDeleteFolders,
             actActivateAll,
             actActivateNone,

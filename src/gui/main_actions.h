@@ -41,6 +41,7 @@ class MainActions : public QObject {
     QAction* actAddSelectedFolder;
     QAction* actAddSubFolders;
     QAction* actEditFolderOptions;
+    QAction* actEditAllFolderOptions;
     QAction* actDeleteFolders;
     QAction* actActivateAll;
     QAction* actActivateNone;

@@ -193,6 +193,7 @@ void MainWindow::ConnectActions() {
     connect(a.actAddSelectedFolder, &QAction::triggered, this, &MainWindow::AddSelectedFolder);
     connect(a.actAddSubFolders, &QAction::triggered, this, &MainWindow::AddSubFolders);
     connect(a.actEditFolderOptions, &QAction::triggered, this, [this] { EditFolder(true); });
+    connect(a.actEditAllFolderOptions, &QAction::triggered, this, &MainWindow::EditAllFolders);
     connect(a.actDeleteFolders, &QAction::triggered, this, &MainWindow::DeleteSelected);
     connect(a.actRemoveInvalidFolders, &QAction::triggered, this, &MainWindow::RemoveInvalid);
     connect(a.actLocateFolder, &QAction::triggered, this, &MainWindow::LocateFolder);

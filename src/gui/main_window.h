@@ -120,6 +120,9 @@ class MainWindow : public QMainWindow {
     int AddSubFoldersOf(const QString& path, const std::optional<AddModes>& modes);
     void DropNames(const QStringList& names);
     void EditFolder(bool needsSingleSelection);
+    // UpdateAllFiles: the multi-entry edit dialog over every entry, or the selected ones when
+    // two or more are selected.
+    void EditAllFolders();
     void DeleteSelected();
     void RemoveInvalid();
     void LocateFolder();
