@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
-# the empty window, the folder page with the example profile, the folder options dialog, each
-# page of the Preferences dialog, the option pages of a profile that mails and uploads its
-# archives, the options pages "Clear files" and "Services" with the mask editor, the FTP site
-# manager, and the progress page during and after a run. Output:
+# the empty window, the folder page with the example profile, the folder options dialog, the
+# multi-entry edit dialog, each page of the Preferences dialog, the option pages of a profile
+# that mails and uploads its archives, the options pages "Clear files" and "Services" with the
+# mask editor, the FTP site manager, and the progress page during and after a run. Output:
 # docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
 #
@@ -206,6 +206,19 @@ sleep 1
 shoot "$DIALOG" folder-options.png
 xdotool windowactivate --sync "$DIALOG" 2>/dev/null || true
 xdotool key Escape  # to the dialog, which has the focus
+sleep 0.5
+# Folders > Edit all folder options, with one name for all: the preview shows what OK writes.
+xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+xdotool key --window "$WIN" alt+o
+sleep 0.5
+xdotool key e
+MULTI=$(xdotool search --sync --onlyvisible --name "^Edit folder options of several entries$" | head -1)
+xdotool windowactivate --sync "$MULTI" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+a Down   # the archive-name choice: the last folder name
+sleep 1
+shoot "$MULTI" multi-edit.png
+xdotool key Escape
 sleep 0.5
 close_window
 

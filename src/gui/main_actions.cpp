@@ -88,7 +88,7 @@ MainActions::MainActions(QMainWindow* window)
              QStringLiteral("Edit the masks, name and destination of the selected folder"));
     SetIcon(actEditFolderOptions, "document-properties", QStyle::SP_FileDialogDetailedView);
     actEditAllFolderOptions =
-        Make("actEditAllFolderOptions", QStringLiteral("Edit &all folder options..."),
+        Make("actEditAllFolderOptions", QStringLiteral("&Edit all folder options..."),
              QStringLiteral("Change the names, destinations and masks of several folders at once"));
     actDeleteFolders = Make("actDeleteFolders", QStringLiteral("&Delete"),
                             QStringLiteral("Remove the selected folders from the list"));

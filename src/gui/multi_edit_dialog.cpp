@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 
 #include "folderlist/folder_adding.h"
 #include "profile/settings.h"
@@ -140,7 +141,10 @@ MultiEditDialog::MultiEditDialog(Profile& profile, const std::vector<size_t>& se
     grid->addWidget(cbIncludeMasksList_, 2, 4);
     grid->addWidget(chkExcludeMasks_, 3, 0, 1, 4);
     grid->addWidget(cbExcludeMasksList_, 3, 4);
+    // The one-for-all boxes come and go with their choices: their column keeps its room so the
+    // choices stay where they are.
     grid->setColumnStretch(4, 1);
+    grid->setColumnMinimumWidth(4, 420);
 
     lvPreview_->setRootIsDecorated(false);
     lvPreview_->setUniformRowHeights(true);
@@ -295,7 +299,12 @@ void MultiEditDialog::SortPreview(int column) {
 }
 
 void MultiEditDialog::ResetColumns() {
-    const auto widths = PreviewColumnWidths(lvPreview_->viewport()->width());
+    std::array<int, 5> captions{};
+    for (int column = 0; column < 5; ++column) {
+        captions[static_cast<size_t>(column)] = lvPreview_->header()->sectionSizeHint(column);
+    }
+    const auto widths =
+        FitColumnsToCaptions(PreviewColumnWidths(lvPreview_->viewport()->width()), captions);
     for (int column = 0; column < 5; ++column) {
         lvPreview_->setColumnWidth(column, widths[static_cast<size_t>(column)]);
     }
