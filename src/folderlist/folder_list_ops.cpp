@@ -85,12 +85,18 @@ void AddDateToAllDestinations(Profile& profile) {
         entry.DestinationFolder =
             util::RemoveTrailingBackslash(entry.DestinationFolder) + " %date%";
     }
+    if (!profile.Entries.empty()) {
+        profile.IncrementChanges();
+    }
 }
 
 void AddDelimiterDateToAllDestinations(Profile& profile) {
     for (FolderEntry& entry : profile.Entries) {
         entry.DestinationFolder = util::RemoveTrailingBackslash(entry.DestinationFolder) +
                                   util::kPathDelimiter + "%date%";
+    }
+    if (!profile.Entries.empty()) {
+        profile.IncrementChanges();
     }
 }
 

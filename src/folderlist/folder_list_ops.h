@@ -30,8 +30,9 @@ std::vector<size_t> DeleteEntries(Profile& profile, const std::vector<size_t>& s
 // one change per removal. The remaining entries keep their order. Returns the rows removed.
 std::vector<size_t> RemoveInvalidEntries(Profile& profile);
 
-// Date marker for every entry (not counted as a change): DestinationFolder without one trailing
-// delimiter, then " %date%" or delimiter + "%date%".
+// Date marker for every entry: DestinationFolder without one trailing delimiter, then " %date%"
+// or delimiter + "%date%". One change for the whole list (none when it is empty), so the edit is
+// saved or asked about at close like any other.
 void AddDateToAllDestinations(Profile& profile);
 void AddDelimiterDateToAllDestinations(Profile& profile);
 
