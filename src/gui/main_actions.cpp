@@ -171,6 +171,11 @@ MainActions::MainActions(QMainWindow* window)
                         QStringLiteral("Open the list of changes"));
     actQuickTour = Make("actQuickTour", QStringLiteral("&Quick tour"),
                         QStringLiteral("Show the quick tour of the window"));
+    actCheckUpdate = Make("actCheckUpdate", QStringLiteral("Check for &updates"),
+                          QStringLiteral("How a newer version of Tarvelo comes"));
+    actAbout = Make("actAbout", QStringLiteral("&About Tarvelo"),
+                    QStringLiteral("The version of Tarvelo and its licence"));
+    SetIcon(actAbout, "help-about", QStyle::SP_MessageBoxInformation);
 }
 
 void MainActions::BuildMenus(QMainWindow* window) {
@@ -236,6 +241,9 @@ void MainActions::BuildMenus(QMainWindow* window) {
     help->addAction(actQuickTour);
     help->addAction(actReadMe);
     help->addAction(actChangelog);
+    help->addSeparator();
+    help->addAction(actCheckUpdate);
+    help->addAction(actAbout);
 
     toolBar = window->addToolBar(QStringLiteral("Main"));
     toolBar->setObjectName(QStringLiteral("tbMain"));

@@ -72,6 +72,8 @@ class MainActions : public QObject {
     QAction* actReadMe;
     QAction* actChangelog;
     QAction* actQuickTour;
+    QAction* actCheckUpdate;
+    QAction* actAbout;
 
     QToolBar* toolBar = nullptr;
     QMenu* mnuView = nullptr;

@@ -106,7 +106,7 @@ WindowOptions Sandbox::Options(const QStringList& arguments) {
     options.services.chooseExistingFile = [this](QWidget*, const QString&, const QString&,
                                                  const QString&) { return fileAnswer; };
     options.services.openUrl = [this, recorded](const QUrl& url) {
-        recorded->openedUrls << url.toLocalFile();
+        recorded->openedUrls << (url.isLocalFile() ? url.toLocalFile() : url.toString());
         return viewerOpens;
     };
     options.services.playSound = [recorded](const QString& file) { recorded->sounds << file; };
