@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
 # the empty window, the folder page with the example profile, the folder options dialog, the
-# multi-entry edit dialog, each page of the Preferences dialog, the option pages of a profile
+# multi-entry edit dialog, the about box, the licence question of the first start (over a
+# sample text), each page of the Preferences dialog, the option pages of a profile
 # that mails and uploads its archives, the options pages "Clear files" and "Services" with the
 # mask editor, the FTP site manager, and the progress page during and after a run. Output:
 # docs/screenshots/ (or $SHOT_DIR).
@@ -221,6 +222,32 @@ shoot "$MULTI" multi-edit.png
 xdotool key Escape
 sleep 0.5
 close_window
+
+# Help > About Tarvelo.
+start_window
+xdotool key --window "$WIN" alt+h
+sleep 0.5
+xdotool key a
+ABOUT=$(xdotool search --sync --onlyvisible --name "^About Tarvelo$" | head -1)
+xdotool windowactivate --sync "$ABOUT" 2>/dev/null || true
+sleep 1
+shoot "$ABOUT" about.png
+xdotool key Escape
+sleep 0.5
+close_window
+
+# The licence question of the first start, over a sample text written for the picture only;
+# Escape declines, which ends the program storing nothing, and the sample goes again.
+printf '%s\n' 'SAMPLE LICENCE TEXT' '' \
+  'This is a sample, written by scripts/screenshots.sh for this picture only.' \
+  'The licence text of a Tarvelo installation is the file docs/licence.txt' \
+  'that comes with it.' > "$ROOT/opt/tarvelo/docs/licence.txt"
+start_window
+shoot "$WIN" licence.png
+xdotool key Escape
+for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.2; done
+APP=""
+rm "$ROOT/opt/tarvelo/docs/licence.txt"
 
 # File > Preferences, one picture per page: a click on each tab (at its place in the tab bar,
 # as laid out with the default style and font) turns to its page.
