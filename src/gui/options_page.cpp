@@ -64,6 +64,7 @@ OptionsPage::OptionsPage(bool servicesAvailable, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from the tree straight to the page
     scroll->setWidget(pages_);
     right->addWidget(scroll, 1);
     auto* layout = new QHBoxLayout(this);
