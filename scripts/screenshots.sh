@@ -281,6 +281,7 @@ for page in archiving:Ar email:E- execute:Ex ftp:FT; do
   sleep 0.7
   shoot "$WIN" "options-${page%%:*}.png"
 done
+close_window
 # View > Options with the tree focused: Down goes to the next category.
 start_window e "/file:$DOCS_IN/options.kvf"
 options_category() {  # how many categories below the one shown
