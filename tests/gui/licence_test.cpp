@@ -1,7 +1,8 @@
 // The licence question of the first start, with a licence file the test installs: agreeing
 // stores AcceptEULA=True and is not asked again; declining ends the program (AskForLicence is
 // false, main's exit code 2) and stores nothing; without a licence file, or for an unattended
-// run, the program starts without asking.
+// run (also of the real program installed beside a licence text), it starts without asking.
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -101,6 +102,29 @@ class LicenceTest : public QObject {
             QVERIFY(!recorder.asked);
             QCOMPARE(Contents(box_->SettingsPath()), before);
         }
+    }
+
+    // The real program, as a timer starts it beside an installed licence text: the run is not
+    // held up by the question, and nothing is stored as agreed.
+    void realProgramRunsAProfileUnattendedWithoutAsking() {
+        const QString installed = box_->MakeFolder(QStringLiteral("installed"));
+        const QString program = installed + QStringLiteral("/tarvelo");
+        QVERIFY(QFile::copy(QStringLiteral(TARVELO_BIN), program));
+        QFile::setPermissions(program, QFile::permissions(QStringLiteral(TARVELO_BIN)));
+        docs_ = box_->MakeFolder(QStringLiteral("installed/docs"));
+        InstallLicence();
+        const QString data = box_->MakeFolder(QStringLiteral("data to keep"));
+        box_->MakeFile(QStringLiteral("data to keep/notes.txt"), 2000);
+        const QString out = box_->Path(QStringLiteral("out"));
+        const QString profile = test::WriteProfile(box_->Path(QStringLiteral("timer.kvf")), {data},
+                                                   {QStringLiteral("kept")}, out);
+        QString output;
+        QCOMPARE(
+            test::RunProgram(program, {QStringLiteral("--settings"), box_->SettingsPath(), profile},
+                             &output, 60000),
+            0);
+        QCOMPARE(QDir(out).entryList({QStringLiteral("*.zip")}, QDir::Files).size(), 1);
+        QVERIFY(!Contents(box_->SettingsPath()).contains("AcceptEULA"));
     }
 
   private:
