@@ -88,12 +88,13 @@ MultiEditDialog::MultiEditDialog(Profile& profile, const std::vector<size_t>& se
     auto* archiveLabel = new QLabel(QStringLiteral("&Archive name:"), this);
     archiveLabel->setBuddy(cbArchiveName_);
     grid->addWidget(archiveLabel, 0, 0);
-    grid->addWidget(MakeButton("btnPreviousArchive", QStringLiteral("Previous archive-name choice"),
-                               style()->standardIcon(QStyle::SP_ArrowLeft)),
-                    0, 1);
+    grid->addWidget(
+        MakeStepButton("btnPreviousArchive", QStringLiteral("Previous archive-name choice"), false,
+                       &MultiEditPreview::PreviousArchiveChoice),
+        0, 1);
     grid->addWidget(cbArchiveName_, 0, 2);
-    grid->addWidget(MakeButton("btnNextArchive", QStringLiteral("Next archive-name choice"),
-                               style()->standardIcon(QStyle::SP_ArrowRight)),
+    grid->addWidget(MakeStepButton("btnNextArchive", QStringLiteral("Next archive-name choice"),
+                                   true, &MultiEditPreview::NextArchiveChoice),
                     0, 3);
     grid->addWidget(cbArchiveNameList_, 0, 4);
 
@@ -101,12 +102,12 @@ MultiEditDialog::MultiEditDialog(Profile& profile, const std::vector<size_t>& se
     destinationLabel->setBuddy(cbDestinationFolder_);
     grid->addWidget(destinationLabel, 1, 0);
     grid->addWidget(
-        MakeButton("btnPreviousDestination", QStringLiteral("Previous destination choice"),
-                   style()->standardIcon(QStyle::SP_ArrowLeft)),
+        MakeStepButton("btnPreviousDestination", QStringLiteral("Previous destination choice"),
+                       false, &MultiEditPreview::PreviousDestinationChoice),
         1, 1);
     grid->addWidget(cbDestinationFolder_, 1, 2);
-    grid->addWidget(MakeButton("btnNextDestination", QStringLiteral("Next destination choice"),
-                               style()->standardIcon(QStyle::SP_ArrowRight)),
+    grid->addWidget(MakeStepButton("btnNextDestination", QStringLiteral("Next destination choice"),
+                                   true, &MultiEditPreview::NextDestinationChoice),
                     1, 3);
     auto* destinationRow = new QHBoxLayout();
     destinationRow->addWidget(cbDestinationFolderList_, 1);
@@ -192,22 +193,14 @@ MultiEditDialog::MultiEditDialog(Profile& profile, const std::vector<size_t>& se
     resize(900, 520);
 }
 
-QToolButton* MultiEditDialog::MakeButton(const char* name, const QString& hint, const QIcon& icon) {
+QToolButton* MultiEditDialog::MakeStepButton(const char* name, const QString& hint, bool next,
+                                             void (MultiEditPreview::*step)()) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
-    button->setIcon(icon);
-    const QByteArray which(name);
-    connect(button, &QToolButton::clicked, this, [this, which] {
-        if (which == "btnPreviousArchive") {
-            preview_.PreviousArchiveChoice();
-        } else if (which == "btnNextArchive") {
-            preview_.NextArchiveChoice();
-        } else if (which == "btnPreviousDestination") {
-            preview_.PreviousDestinationChoice();
-        } else {
-            preview_.NextDestinationChoice();
-        }
+    button->setIcon(style()->standardIcon(next ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft));
+    connect(button, &QToolButton::clicked, this, [this, step] {
+        (preview_.*step)();
         // The boxes follow the core's choice; their change handlers apply it again.
         cbArchiveName_->setCurrentIndex(preview_.ArchiveChoice());
         cbDestinationFolder_->setCurrentIndex(preview_.DestinationChoice());

@@ -49,7 +49,9 @@ class MultiEditDialog : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QToolButton* MakeButton(const char* name, const QString& hint, const QIcon& icon);
+    // A previous or next button stepping one of the two choices through the core.
+    QToolButton* MakeStepButton(const char* name, const QString& hint, bool next,
+                                void (MultiEditPreview::*step)());
     void ArchiveChoiceChanged();
     void DestinationChoiceChanged();
     void MasksChanged();

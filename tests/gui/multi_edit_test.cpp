@@ -1,6 +1,7 @@
 // The multi-entry edit dialog through the window: the entries it takes, the name and destination
 // choices with previous and next, the mask boxes, the date markers and browsing, and OK writing
-// each preview row to its own entry after the preview was sorted; Cancel changes nothing.
+// each preview row to its own entry after the preview was sorted; Cancel changes nothing, and an
+// empty list opens no dialog.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -208,6 +210,26 @@ class MultiEditTest : public QObject {
         // The browsed folder heads the recent destinations.
         QCOMPARE(QString::fromStdString(window_->SettingsStore().Values.FolderMRU.front()), chosen);
         QCOMPARE(window_->CurrentProfile().ProfileChangeCount, 1);
+    }
+
+    void emptyListOpensNothing() {
+        window_->CurrentProfile().Entries.clear();
+        window_->Model()->Reload();
+        window_->CurrentProfile().SetChangeCount(0);
+        // A dialog that showed would be cancelled here, and recorded.
+        bool opened = false;
+        QTimer watch;
+        watch.setSingleShot(true);
+        connect(&watch, &QTimer::timeout, [&opened] {
+            if (auto* dialog = qobject_cast<MultiEditDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        watch.start(0);
+        window_->Actions()->actEditAllFolderOptions->trigger();
+        QVERIFY(!opened);
+        QCOMPARE(window_->CurrentProfile().ProfileChangeCount, 0);
     }
 
   private:
