@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real window under Xvfb with the openbox window manager and saves PNG screenshots:
-# the empty window, the folder page with the example profile, the folder options dialog, each
-# page of the Preferences dialog, the option pages of a profile that mails and uploads its
-# archives, the options pages "Clear files" and "Services" with the mask editor, the FTP site
-# manager, the progress page during and after a run, and the two tool windows after a run.
-# Output:
+# the empty window, the folder page with the example profile, the folder options dialog, the
+# multi-entry edit dialog, the about box, the licence question of the first start (over a
+# sample text), each page of the Preferences dialog, the option pages of a profile
+# that mails and uploads its archives, the options pages "Clear files" and "Services" with the
+# mask editor, the FTP site manager, the progress page during and after a run, and the two tool
+# windows after a run. Output:
 # docs/screenshots/ (or $SHOT_DIR).
 # TARVELO_BIN names an already built program instead of building one in $BUILD_DIR.
 # ONLY=tools takes the tool windows' pictures alone.
@@ -218,7 +219,46 @@ shoot "$DIALOG" folder-options.png
 xdotool windowactivate --sync "$DIALOG" 2>/dev/null || true
 xdotool key Escape  # to the dialog, which has the focus
 sleep 0.5
+# Folders > Edit all folder options, with one name for all: the preview shows what OK writes.
+xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+xdotool key --window "$WIN" alt+o
+sleep 0.5
+xdotool key e
+MULTI=$(xdotool search --sync --onlyvisible --name "^Edit folder options of several entries$" | head -1)
+xdotool windowactivate --sync "$MULTI" 2>/dev/null || true
+sleep 0.5
+xdotool key alt+a Down   # the archive-name choice: the last folder name
+sleep 1
+shoot "$MULTI" multi-edit.png
+xdotool key Escape
+sleep 0.5
 close_window
+
+# Help > About Tarvelo.
+start_window
+xdotool key --window "$WIN" alt+h
+sleep 0.5
+xdotool key a
+ABOUT=$(xdotool search --sync --onlyvisible --name "^About Tarvelo$" | head -1)
+xdotool windowactivate --sync "$ABOUT" 2>/dev/null || true
+sleep 1
+shoot "$ABOUT" about.png
+xdotool key Escape
+sleep 0.5
+close_window
+
+# The licence question of the first start, over a sample text written for the picture only;
+# Escape declines, which ends the program storing nothing, and the sample goes again.
+printf '%s\n' 'SAMPLE LICENCE TEXT' '' \
+  'This is a sample, written by scripts/screenshots.sh for this picture only.' \
+  'The licence text of a Tarvelo installation is the file docs/licence.txt' \
+  'that comes with it.' > "$ROOT/opt/tarvelo/docs/licence.txt"
+start_window
+shoot "$WIN" licence.png
+xdotool key Escape
+for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.2; done
+APP=""
+rm "$ROOT/opt/tarvelo/docs/licence.txt"
 
 # File > Preferences, one picture per page: a click on each tab (at its place in the tab bar,
 # as laid out with the default style and font) turns to its page.
@@ -252,6 +292,7 @@ for page in archiving:Ar email:E- execute:Ex ftp:FT; do
   sleep 0.7
   shoot "$WIN" "options-${page%%:*}.png"
 done
+close_window
 # View > Options with the tree focused: Down goes to the next category.
 start_window e "/file:$DOCS_IN/options.kvf"
 options_category() {  # how many categories below the one shown

@@ -85,12 +85,18 @@ void AddDateToAllDestinations(Profile& profile) {
         entry.DestinationFolder =
             util::RemoveTrailingBackslash(entry.DestinationFolder) + " %date%";
     }
+    if (!profile.Entries.empty()) {
+        profile.IncrementChanges();
+    }
 }
 
 void AddDelimiterDateToAllDestinations(Profile& profile) {
     for (FolderEntry& entry : profile.Entries) {
         entry.DestinationFolder = util::RemoveTrailingBackslash(entry.DestinationFolder) +
                                   util::kPathDelimiter + "%date%";
+    }
+    if (!profile.Entries.empty()) {
+        profile.IncrementChanges();
     }
 }
 
@@ -126,31 +132,6 @@ std::array<int, kFolderColumnCount> FolderColumnWidths(int listWidth) {
     std::array<int, kFolderColumnCount> widths{};
     for (int i = 0; i < kFolderColumnCount; ++i) {
         widths[i] = listWidth * kPercent[i] / 100;
-    }
-    return widths;
-}
-
-std::array<int, kFolderColumnCount> FitColumnsToCaptions(
-    std::array<int, kFolderColumnCount> widths,
-    const std::array<int, kFolderColumnCount>& captions) {
-    int owed = 0;
-    for (int i = 0; i < kFolderColumnCount; ++i) {
-        if (widths[i] < captions[i]) {
-            owed += captions[i] - widths[i];
-            widths[i] = captions[i];
-        }
-    }
-    // A pixel at a time from the column with the most room: a few hundred steps at most.
-    while (owed > 0) {
-        int roomiest = 0;
-        for (int i = 1; i < kFolderColumnCount; ++i) {
-            if (widths[i] - captions[i] > widths[roomiest] - captions[roomiest])
-                roomiest = i;
-        }
-        if (widths[roomiest] <= captions[roomiest])
-            break;  // the list is narrower than the captions: it scrolls
-        --widths[roomiest];
-        --owed;
     }
     return widths;
 }

@@ -30,8 +30,9 @@ std::vector<size_t> DeleteEntries(Profile& profile, const std::vector<size_t>& s
 // one change per removal. The remaining entries keep their order. Returns the rows removed.
 std::vector<size_t> RemoveInvalidEntries(Profile& profile);
 
-// Date marker for every entry (not counted as a change): DestinationFolder without one trailing
-// delimiter, then " %date%" or delimiter + "%date%".
+// Date marker for every entry: DestinationFolder without one trailing delimiter, then " %date%"
+// or delimiter + "%date%". One change for the whole list (none when it is empty), so the edit is
+// saved or asked about at close like any other.
 void AddDateToAllDestinations(Profile& profile);
 void AddDelimiterDateToAllDestinations(Profile& profile);
 
@@ -51,10 +52,32 @@ std::array<int, kFolderColumnCount> FolderColumnWidths(int listWidth);
 // The same widths with no column narrower than its caption (`captions`: what each caption
 // needs): a column that is too narrow gets its caption's width, and the columns with the most
 // room beyond their captions give it up, so the columns still take the same width in all.
-std::array<int, kFolderColumnCount> FitColumnsToCaptions(
-    std::array<int, kFolderColumnCount> widths,
-    const std::array<int, kFolderColumnCount>& captions);
-// The multi-edit preview's five columns: 25% for the first three, 10% for the other two.
+template <size_t N>
+std::array<int, N> FitColumnsToCaptions(std::array<int, N> widths,
+                                        const std::array<int, N>& captions) {
+    int owed = 0;
+    for (size_t i = 0; i < N; ++i) {
+        if (widths[i] < captions[i]) {
+            owed += captions[i] - widths[i];
+            widths[i] = captions[i];
+        }
+    }
+    // A pixel at a time from the column with the most room: a few hundred steps at most.
+    while (owed > 0) {
+        size_t roomiest = 0;
+        for (size_t i = 1; i < N; ++i) {
+            if (widths[i] - captions[i] > widths[roomiest] - captions[roomiest])
+                roomiest = i;
+        }
+        if (widths[roomiest] <= captions[roomiest])
+            break;  // the list is narrower than the captions: it scrolls
+        --widths[roomiest];
+        --owed;
+    }
+    return widths;
+}
+// The multi-edit preview's five columns: 25% for the first three, 10% for the other two (the
+// window fits them to their captions with FitColumnsToCaptions).
 std::array<int, 5> PreviewColumnWidths(int previewWidth);
 
 // Locale-aware comparison with letter case ignored: negative, 0 or positive.

@@ -1,5 +1,6 @@
 // tarvelo: the window. "tarvelo PROFILE.kvf" runs the profile and ends with tarvelo-run's exit
 // codes (0 no errors, 1 errors, 2 not started); "--settings FILE" names the settings file.
+// Declining the licence text at the first start ends it with 2.
 #include <QApplication>
 #include <QIcon>
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     }
     QApplication::setWindowIcon(tarvelo::gui::ApplicationIcon());
     tarvelo::gui::MainWindow window(std::move(options));
+    // Declined at the first start: the program ends before its window shows, storing nothing.
+    if (!window.AskForLicence()) {
+        return tarvelo::gui::kExitNotStarted;
+    }
     QObject::connect(
         &window, &tarvelo::gui::MainWindow::terminateRequested, &app,
         [](int exitCode) { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);

@@ -92,6 +92,9 @@ MainActions::MainActions(QMainWindow* window)
         Make("actEditFolderOptions", QStringLiteral("Folder &options..."),
              QStringLiteral("Edit the masks, name and destination of the selected folder"));
     SetIcon(actEditFolderOptions, "document-properties", QStyle::SP_FileDialogDetailedView);
+    actEditAllFolderOptions =
+        Make("actEditAllFolderOptions", QStringLiteral("&Edit all folder options..."),
+             QStringLiteral("Change the names, destinations and masks of several folders at once"));
     actDeleteFolders = Make("actDeleteFolders", QStringLiteral("&Delete"),
                             QStringLiteral("Remove the selected folders from the list"));
     SetIcon(actDeleteFolders, "list-remove", QStyle::SP_TrashIcon);
@@ -173,6 +176,11 @@ MainActions::MainActions(QMainWindow* window)
                         QStringLiteral("Open the list of changes"));
     actQuickTour = Make("actQuickTour", QStringLiteral("&Quick tour"),
                         QStringLiteral("Show the quick tour of the window"));
+    actCheckUpdate = Make("actCheckUpdate", QStringLiteral("Check for &updates"),
+                          QStringLiteral("How a newer version of Tarvelo comes"));
+    actAbout = Make("actAbout", QStringLiteral("&About Tarvelo"),
+                    QStringLiteral("The version of Tarvelo and its licence"));
+    SetIcon(actAbout, "help-about", QStyle::SP_MessageBoxInformation);
 }
 
 void MainActions::BuildMenus(QMainWindow* window) {
@@ -199,6 +207,7 @@ void MainActions::BuildMenus(QMainWindow* window) {
     folders->addAction(actAddSelectedFolder);
     folders->addAction(actAddSubFolders);
     folders->addAction(actEditFolderOptions);
+    folders->addAction(actEditAllFolderOptions);
     folders->addAction(actDeleteFolders);
     folders->addAction(actRemoveInvalidFolders);
     folders->addAction(actLocateFolder);
@@ -241,6 +250,9 @@ void MainActions::BuildMenus(QMainWindow* window) {
     help->addAction(actQuickTour);
     help->addAction(actReadMe);
     help->addAction(actChangelog);
+    help->addSeparator();
+    help->addAction(actCheckUpdate);
+    help->addAction(actAbout);
 
     toolBar = window->addToolBar(QStringLiteral("Main"));
     toolBar->setObjectName(QStringLiteral("tbMain"));
@@ -280,6 +292,7 @@ QList<QAction*> MainActions::DisabledDuringRun() const {
             actAddSelectedFolder,
             actAddSubFolders,
             actEditFolderOptions,
+            actEditAllFolderOptions,
             actDeleteFolders,
             actActivateAll,
             actActivateNone,

@@ -41,6 +41,7 @@ class MainActions : public QObject {
     QAction* actAddSelectedFolder;
     QAction* actAddSubFolders;
     QAction* actEditFolderOptions;
+    QAction* actEditAllFolderOptions;
     QAction* actDeleteFolders;
     QAction* actActivateAll;
     QAction* actActivateNone;
@@ -74,6 +75,8 @@ class MainActions : public QObject {
     QAction* actReadMe;
     QAction* actChangelog;
     QAction* actQuickTour;
+    QAction* actCheckUpdate;
+    QAction* actAbout;
 
     QToolBar* toolBar = nullptr;
     QMenu* mnuView = nullptr;

@@ -195,6 +195,7 @@ void MainWindow::ConnectActions() {
     connect(a.actAddSelectedFolder, &QAction::triggered, this, &MainWindow::AddSelectedFolder);
     connect(a.actAddSubFolders, &QAction::triggered, this, &MainWindow::AddSubFolders);
     connect(a.actEditFolderOptions, &QAction::triggered, this, [this] { EditFolder(true); });
+    connect(a.actEditAllFolderOptions, &QAction::triggered, this, &MainWindow::EditAllFolders);
     connect(a.actDeleteFolders, &QAction::triggered, this, &MainWindow::DeleteSelected);
     connect(a.actRemoveInvalidFolders, &QAction::triggered, this, &MainWindow::RemoveInvalid);
     connect(a.actLocateFolder, &QAction::triggered, this, &MainWindow::LocateFolder);
@@ -234,6 +235,8 @@ void MainWindow::ConnectActions() {
     connect(a.actChangelog, &QAction::triggered, this,
             [this] { OpenDocument(QStringLiteral("changelog.txt"), true); });
     connect(a.actQuickTour, &QAction::triggered, this, [this] { tour_->ShowStep(0); });
+    connect(a.actCheckUpdate, &QAction::triggered, this, &MainWindow::CheckForUpdates);
+    connect(a.actAbout, &QAction::triggered, this, &MainWindow::ShowAbout);
 
     FolderListView* list = folderPage_->List();
     connect(list, &FolderListView::namesDropped, this, &MainWindow::DropNames);
@@ -339,6 +342,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (firstHelp) {
         OpenDocument(QStringLiteral("help.html"), false);
     }
+    if (!IsUnattended(StartMode()) &&
+        UpdateCheckDue(settings_.Values, std::chrono::system_clock::now())) {
+        CheckForUpdates();
+    }
     QTimer::singleShot(options_.commandLineDelayMs, this, &MainWindow::EvaluateCommandLine);
     if (firstTour) {
         tour_->ShowStep(0);
@@ -390,6 +397,9 @@ void MainWindow::WriteSettingsAtClose() {
 }
 
 QString MainWindow::DocumentPath(const QString& name) const {
+    if (!options_.documentFolder.isEmpty()) {
+        return QDir(options_.documentFolder).filePath(name);
+    }
     const QString program = QString::fromStdString(platform::ProgramFolder());
     const QString beside = program + QStringLiteral("docs/") + name;
     if (QFileInfo::exists(beside)) {

@@ -48,6 +48,8 @@ struct WindowOptions {
     WindowServices services = WindowServices::Desktop();
     // The system's service manager; empty: systemd's.
     std::function<std::unique_ptr<system::ServiceManager>()> serviceManager;
+    // Where the documents (help, read-me, licence text) are; empty: beside the program.
+    QString documentFolder;
     // Delay of the one-shot command-line evaluation after the window is shown.
     int commandLineDelayMs = 100;
 };
@@ -125,6 +127,9 @@ class MainWindow : public QMainWindow {
     int AddSubFoldersOf(const QString& path, const std::optional<AddModes>& modes);
     void DropNames(const QStringList& names);
     void EditFolder(bool needsSingleSelection);
+    // UpdateAllFiles: the multi-entry edit dialog over every entry, or the selected ones when
+    // two or more are selected.
+    void EditAllFolders();
     void DeleteSelected();
     void RemoveInvalid();
     void LocateFolder();
@@ -139,6 +144,16 @@ class MainWindow : public QMainWindow {
 
     // --- command line ---
     void EvaluateCommandLine();
+
+    // --- start-up, about and updates ---
+    // The licence question of the first start, before the window shows: true when the program
+    // goes on (agreed, agreed before, no licence text installed, or an unattended run), false
+    // when the user declined and the program ends (kExitNotStarted), storing nothing.
+    bool AskForLicence();
+    // actAboutExecute: the about box, modal.
+    void ShowAbout();
+    // actCheckUpdateExecute: says how updates come and stores the time of the check.
+    void CheckForUpdates();
 
   Q_SIGNALS:
     // The worker thread has ended and the run's outcome is applied.
@@ -160,6 +175,8 @@ class MainWindow : public QMainWindow {
     void WriteSettingsAtClose();
     void OpenDocument(const QString& name, bool reportMissing);
     QString DocumentPath(const QString& name) const;
+    // The text of an installed document; empty when it is not there.
+    QString DocumentText(const QString& name) const;
     // main_window_profile.cpp
     void RebuildRecentMenu();
     void ClearRecentList();
@@ -169,6 +186,9 @@ class MainWindow : public QMainWindow {
     FolderChooser DestinationChooser();
     void ReloadList();
     void SetExplorerStyle(int style);
+    // main_window_start_up.cpp
+    // The mode the command line asks for, before it is evaluated.
+    tarvelo::RunMode StartMode() const;
     // main_window_last_success.cpp
     // Shows when the current profile last ran without errors (from its run summaries); with
     // `warnWhenOverdue`, says so in the status bar when that is older than its MaxAgeDays.

@@ -13,6 +13,7 @@
 #include "gui/folder_page.h"
 #include "gui/main_actions.h"
 #include "gui/main_window.h"
+#include "gui/multi_edit_dialog.h"
 #include "run/run_host.h"
 
 namespace tarvelo::gui {
@@ -134,6 +135,23 @@ void MainWindow::EditFolder(bool needsSingleSelection) {
     }
     ApplyFolderOptions(profile_, row, dialog.Values());
     model_->RowChanged(static_cast<int>(row));
+    folderPage_->RefreshDetails();
+}
+
+void MainWindow::EditAllFolders() {
+    if (Running() || profile_.Entries.empty()) {
+        return;
+    }
+    MultiEditDialog dialog(
+        profile_, folderPage_->List()->SelectedRows(), settings_.Values,
+        [this](const QStringList& recent) {
+            return options_.services.chooseDestination(this, recent);
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    model_->Reload();
     folderPage_->RefreshDetails();
 }
 

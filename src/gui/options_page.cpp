@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -58,7 +59,14 @@ OptionsPage::OptionsPage(bool servicesAvailable, QWidget* parent)
 
     auto* right = new QVBoxLayout();
     right->addWidget(info_);
-    right->addWidget(pages_, 1);
+    // Scrolled when the window is smaller than the pages (the 640 x 480 preset), so no page
+    // holds the window bigger than the size the user asked for.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from the tree straight to the page
+    scroll->setWidget(pages_);
+    right->addWidget(scroll, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree_);

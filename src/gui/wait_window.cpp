@@ -2,10 +2,13 @@
 #include "gui/wait_window.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "gui/icons.h"
 
 namespace tarvelo::gui {
 
@@ -15,21 +18,38 @@ WaitWindow::WaitWindow(QWidget* parent)
       bar_(new QProgressBar(this)) {
     setObjectName(QStringLiteral("frmWait"));
     setWindowTitle(QStringLiteral("Tarvelo"));
+    text_->setObjectName(QStringLiteral("lProgress"));
+    bar_->setObjectName(QStringLiteral("pbWaiting"));
     bar_->setRange(0, 0);
+    // The main window is hidden meanwhile: the logo and name say whose work this is.
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("ImageLogo"));
+    logo->setPixmap(ApplicationIcon().pixmap(32, 32));
+    auto* name = new QLabel(QStringLiteral("<b>Tarvelo</b>"), this);
+    name->setObjectName(QStringLiteral("lblName"));
+    auto* top = new QHBoxLayout();
+    top->addWidget(logo);
+    top->addWidget(name);
+    top->addStretch(1);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
     layout->addWidget(text_);
     layout->addWidget(bar_);
-    resize(320, 80);
+    resize(320, sizeHint().height());
 }
 
 void WaitWindow::ShowInCorner() {
+    show();
+    raise();
+    // Placed once shown, when the frame the window manager adds is known.
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen != nullptr) {
         const QRect area = screen->availableGeometry();
-        move(area.right() - width() - 8, area.bottom() - height() - 40);
+        const QSize frame = frameGeometry().size();
+        move(area.left() + area.width() - frame.width(),
+             area.top() + area.height() - frame.height());
     }
-    show();
-    raise();
 }
 
 void WaitWindow::Update(const QString& text, int percent) {

@@ -19,8 +19,16 @@ std::string EnvironmentValue(const char* name) {
 }
 
 // Which save writes a key: the Preferences dialog's OK, the close of the window, the first start
-// (the help shown once), or nothing (keys the program only reads).
-enum KeyGroup : int { kPreferencesKey, kAtCloseKey, kFirstStartKey, kReadOnlyKey };
+// (the help shown once), the licence agreement, the update check, or nothing (keys the program
+// only reads).
+enum KeyGroup : int {
+    kPreferencesKey,
+    kAtCloseKey,
+    kFirstStartKey,
+    kLicenceKey,
+    kUpdateCheckKey,
+    kReadOnlyKey
+};
 
 bool ExistingPath(const std::string& path) {
     return platform::FileExists(path) || platform::FolderExists(path);
@@ -76,7 +84,8 @@ const StoredKey<S> kSettingsKeys[] = {
     {"DisableProfileChangedWarning", BooleanKey<S>{&S::DisableProfileChangedWarning},
      kPreferencesKey},
     {"NeverCheckForUpdates", BooleanKey<S>{&S::NeverCheckForUpdates}, kPreferencesKey},
-    {"LastUpdateCheck", DateTimeKey<S>{&S::LastUpdateCheck}, kReadOnlyKey},
+    {"LastUpdateCheck", DateTimeKey<S>{&S::LastUpdateCheck}, kUpdateCheckKey},
+    {"AcceptEULA", BooleanKey<S>{&S::AcceptEULA}, kLicenceKey},
     {"FirstTimeHelp", BooleanKey<S>{&S::FirstTimeHelp}, kFirstStartKey},
     {"DisplayHelp", BooleanKey<S>{&S::DisplayHelp}, kFirstStartKey},
 
@@ -118,6 +127,10 @@ bool UpdateCheckDue(const Settings& settings, DateTime now) {
                                                   : settings.LastUpdateCheck - now;
     auto days = std::chrono::duration_cast<std::chrono::hours>(elapsed).count() / 24;
     return days > 14 && !settings.NeverCheckForUpdates;
+}
+
+bool LicenceQuestionDue(const Settings& settings, bool licenceTextInstalled, bool unattended) {
+    return licenceTextInstalled && !settings.AcceptEULA && !unattended;
 }
 
 void AddToProfileMRU(std::vector<std::string>& mru, const std::string& path) {
@@ -188,10 +201,20 @@ void SettingsFile::WriteFirstStart() {
     WriteKeys<Settings>(store_, kSettingsKeys, Values, kFirstStartKey);
 }
 
-bool SettingsFile::Save() {
+bool SettingsFile::StoreLicenceAccepted() {
+    Values.AcceptEULA = true;
+    return SaveGroup(kLicenceKey);
+}
+
+bool SettingsFile::StoreUpdateCheck(DateTime now) {
+    Values.LastUpdateCheck = now;
+    return SaveGroup(kUpdateCheckKey);
+}
+
+bool SettingsFile::SaveGroup(int group) {
     KeyValueStore& s = store_;
     s.SetSection(kApplicationSection);
-    WriteKeys<Settings>(s, kSettingsKeys, Values, kAtCloseKey);
+    WriteKeys<Settings>(s, kSettingsKeys, Values, group);
     std::filesystem::path folder = std::filesystem::path(path_).parent_path();
     if (!folder.empty()) {
         platform::ForceDirectories(folder.string());
@@ -201,6 +224,10 @@ bool SettingsFile::Save() {
         return false;
     }
     return true;
+}
+
+bool SettingsFile::Save() {
+    return SaveGroup(kAtCloseKey);
 }
 
 }  // namespace tarvelo

@@ -62,6 +62,7 @@ struct Settings {
     bool DisableProfileChangedWarning = false;
     bool NeverCheckForUpdates = false;
     DateTime LastUpdateCheck{};  // missing: the time of loading
+    bool AcceptEULA = false;     // the licence text was agreed to
     bool FirstTimeHelp = false;
     bool DisplayHelp = false;
 
@@ -92,6 +93,9 @@ struct Settings {
 // The automatic update check is due when more than 14 whole days lie between LastUpdateCheck
 // and `now` and NeverCheckForUpdates is off.
 bool UpdateCheckDue(const Settings& settings, DateTime now);
+// The licence question at start-up: asked while the licence text is installed and has not been
+// agreed to, and only when someone is there to answer (not for a run started by a timer).
+bool LicenceQuestionDue(const Settings& settings, bool licenceTextInstalled, bool unattended);
 
 inline constexpr size_t kProfileMRUMax = 10;
 
@@ -138,6 +142,12 @@ class SettingsFile {
     void WriteChangedPreferences(const Settings& before);
     // Writes FirstTimeHelp and DisplayHelp (into the store, not yet to disk).
     void WriteFirstStart();
+    // Stores AcceptEULA=True and saves the file at once, so that an agreement holds even when
+    // the window does not close normally; no other key is written. False with Error() naming
+    // the file when it cannot be saved.
+    bool StoreLicenceAccepted();
+    // Stores LastUpdateCheck = `now` and saves the file at once, no other key written.
+    bool StoreUpdateCheck(DateTime now);
 
     Settings Values;
     KeyValueStore& Store() { return store_; }
@@ -146,6 +156,8 @@ class SettingsFile {
     const std::string& Error() const { return error_; }
 
   private:
+    bool SaveGroup(int group);
+
     KeyValueStore store_;
     std::string path_;
     std::string error_;

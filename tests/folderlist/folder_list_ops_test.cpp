@@ -80,7 +80,13 @@ TEST(FolderListOpsTest, DateMarkersAndDetails) {
     profile.Entries[0].DestinationFolder = "/dest/";
     AddDelimiterDateToAllDestinations(profile);
     EXPECT_EQ(profile.Entries[0].DestinationFolder, "/dest/%date%");
-    EXPECT_EQ(profile.ProfileChangeCount, 0);
+    EXPECT_EQ(profile.Entries[1].DestinationFolder, "/plain %date%/%date%");
+    // One change per marker action, so the edit is not lost at close; an empty list none.
+    EXPECT_EQ(profile.ProfileChangeCount, 2);
+    Profile empty;
+    AddDateToAllDestinations(empty);
+    AddDelimiterDateToAllDestinations(empty);
+    EXPECT_EQ(empty.ProfileChangeCount, 0);
 
     FolderEntry entry;
     entry.DestinationFolder = "/d";

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <cstdio>
 #include <map>
 
 #include "profile/profile_file.h"
@@ -27,12 +28,19 @@ TestRegistration::TestRegistration(const char* name, std::function<QObject*()> m
 
 int RunTests(const QString& name, int argc, char** argv) {
     int status = 0;
+    bool ran = false;
     for (const auto& [registered, make] : Registry()) {
         if (!name.isEmpty() && registered != name) {
             continue;
         }
+        ran = true;
         std::unique_ptr<QObject> object(make());
         status |= QTest::qExec(object.get(), argc, argv);
+    }
+    // A name no test class is registered under (a test file not built in) is a failure.
+    if (!ran) {
+        std::fprintf(stderr, "No window test is registered as \"%s\"\n", qPrintable(name));
+        return 1;
     }
     return status;
 }
@@ -106,7 +114,7 @@ WindowOptions Sandbox::Options(const QStringList& arguments) {
     options.services.chooseExistingFile = [this](QWidget*, const QString&, const QString&,
                                                  const QString&) { return fileAnswer; };
     options.services.openUrl = [this, recorded](const QUrl& url) {
-        recorded->openedUrls << url.toLocalFile();
+        recorded->openedUrls << (url.isLocalFile() ? url.toLocalFile() : url.toString());
         return viewerOpens;
     };
     options.services.playSound = [recorded](const QString& file) { recorded->sounds << file; };

@@ -29,7 +29,7 @@ struct TestRegistration {
 
 // What the window asked of the desktop during a test.
 struct Recorded {
-    QStringList openedUrls;
+    QStringList openedUrls;  // local files by their paths, other addresses whole
     QStringList sounds;
     int destinationQuestions = 0;
 };

@@ -367,6 +367,47 @@ TEST(UpdateCheckTest, DueOnTheFifteenthDay) {
     EXPECT_FALSE(UpdateCheckDue(settings, settings.LastUpdateCheck + 30 * day));
 }
 
+TEST(LicenceQuestionTest, AskedOnlyWhileInstalledNotAgreedAndAnswerable) {
+    const struct {
+        bool accepted, installed, unattended, asked;
+    } cases[] = {{false, true, false, true},
+                 {true, true, false, false},
+                 {false, false, false, false},
+                 {false, true, true, false}};
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.AcceptEULA = c.accepted;
+        EXPECT_EQ(LicenceQuestionDue(settings, c.installed, c.unattended), c.asked)
+            << c.accepted << c.installed << c.unattended;
+    }
+}
+
+// The agreement and the update check are saved at once, each as its one key.
+TEST_F(SettingsTest, LicenceAgreementAndUpdateCheckSaveTheirKeyAlone) {
+    const std::string path = tmp / "settings.kvs";
+    WriteFile(path,
+              "[Application]\r\nSMTPServer=\"mail.example.org\"\r\n"
+              "LastUpdateCheck=\"2020-01-01 10:00:00\"\r\n");
+    SettingsFile file;
+    ASSERT_TRUE(file.Load(path)) << file.Error();
+    EXPECT_FALSE(file.Values.AcceptEULA);
+    const DateTime now = std::chrono::system_clock::now();
+    EXPECT_TRUE(UpdateCheckDue(file.Values, now));
+    ASSERT_TRUE(file.StoreLicenceAccepted()) << file.Error();
+    EXPECT_THAT(ReadFile(path), HasSubstr("AcceptEULA=True\r\n"));
+    EXPECT_THAT(ReadFile(path), HasSubstr("SMTPServer=\"mail.example.org\"\r\n"));
+    EXPECT_THAT(ReadFile(path), ::testing::Not(HasSubstr("WinRARPath")));
+    ASSERT_TRUE(file.StoreUpdateCheck(now)) << file.Error();
+    EXPECT_THAT(ReadFile(path), ::testing::Not(HasSubstr("2020-01-01")));
+    EXPECT_THAT(ReadFile(path), ::testing::Not(HasSubstr("HorizontalSplitter")));
+
+    SettingsFile reread;
+    ASSERT_TRUE(reread.Load(path)) << reread.Error();
+    EXPECT_TRUE(reread.Values.AcceptEULA);
+    EXPECT_FALSE(UpdateCheckDue(reread.Values, now + std::chrono::hours(24 * 14)));
+    EXPECT_TRUE(UpdateCheckDue(reread.Values, now + std::chrono::hours(24 * 16)));
+}
+
 TEST_F(SettingsTest, ProfileMRUMovesTheSameFileToTheTop) {
     std::vector<std::string> mru;
     for (int i = 0; i < 12; ++i) {
