@@ -73,6 +73,7 @@ void ApplyPreferences(SettingsFile& settings, const Settings& edited,
     v.SMTPEMail = edited.SMTPEMail;
     v.SMTPUseTLS = edited.SMTPUseTLS;
     v.FTPUseTLS = edited.FTPUseTLS;
+    v.NotifyOnSuccess = edited.NotifyOnSuccess;
     v.SuccessSound = edited.SuccessSound;
     v.FailSound = edited.FailSound;
     v.SaveLogs = edited.SaveLogs;

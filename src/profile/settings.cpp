@@ -53,7 +53,7 @@ const StoredKey<S> kSettingsKeys[] = {
 
     {"PassPhrase", PassPhraseKey<S>{&S::PassPhrase}, kReadOnlyKey},
     {"CompressionThreads", IntegerKey<S>{&S::CompressionThreads, 0}, kReadOnlyKey},
-    {"NotifyOnSuccess", BooleanKey<S>{&S::NotifyOnSuccess}, kReadOnlyKey},
+    {"NotifyOnSuccess", BooleanKey<S>{&S::NotifyOnSuccess}, kPreferencesKey},
     {"SMTPServer", TextKey<S>{&S::SMTPServer}, kPreferencesKey},
     {"SMTPPort", IntegerKey<S>{&S::SMTPPort}, kPreferencesKey},
     {"SMTPAuthenticate", BooleanKey<S>{&S::SMTPAuthenticate}, kPreferencesKey},

@@ -85,8 +85,8 @@ struct Settings {
     // only). 0: one per core.
     int32_t CompressionThreads = 0;
 
-    // An unattended run that ends well tells the desktop so as well ("NotifyOnSuccess"; read
-    // only). A failed or stopped one always does.
+    // An unattended run that ends well tells the desktop so as well ("NotifyOnSuccess"). A
+    // failed or stopped one always does.
     bool NotifyOnSuccess = false;
 };
 

@@ -157,6 +157,7 @@ class PreferencesTest : public QObject {
             {"chkDisableProfileChanged", "DisableProfileChangedWarning", "False", "True"},
             {"chkNeverUpdate", "NeverCheckForUpdates", "True", "False"},
             {"chkFTPUseTLS", "FTPUseTLS", "False", "True"},
+            {"chkNotifyOnSuccess", "NotifyOnSuccess", "False", "True"},
         };
         const QString password = QStringLiteral("SMTPPassword");
         SettingsFile settings = Load([&] {

@@ -283,6 +283,7 @@ SettingsLines FullSettingsLines(const std::string& existingProfile) {
                 "ShellTreeFolder=\"/home/me\"",
                 "DisableProfileChangedWarning=True",
                 "NeverCheckForUpdates=True",
+                "NotifyOnSuccess=True",
                 "FirstTimeHelp=True",
                 "DisplayHelp=True",
                 "HorizontalSplitter=120",
@@ -360,6 +361,7 @@ TEST_F(StoredKeysTest, SettingsKeyLeftOutComesBackWithItsDefault) {
         {"ShellTreeFolder", "ShellTreeFolder="},
         {"DisableProfileChangedWarning", "DisableProfileChangedWarning=False"},
         {"NeverCheckForUpdates", "NeverCheckForUpdates=False"},
+        {"NotifyOnSuccess", "NotifyOnSuccess=False"},
         {"HorizontalSplitter", "HorizontalSplitter=0"},
         {"Details", "Details=False"},
     };

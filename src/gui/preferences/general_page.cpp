@@ -17,7 +17,9 @@ GeneralPage::GeneralPage(const PreferencesServices& services, QWidget* parent)
           new QCheckBox(QStringLiteral("&Do not ask to save a changed profile"), this)),
       neverUpdate_(new QCheckBox(QStringLiteral("&Never check for updates"), this)),
       ftpUseTLS_(
-          new QCheckBox(QStringLiteral("FTP uploads use &TLS when the server offers it"), this)) {
+          new QCheckBox(QStringLiteral("FTP uploads use &TLS when the server offers it"), this)),
+      notifyOnSuccess_(new QCheckBox(
+          QStringLiteral("Tell the desktop about &good unattended runs as well"), this)) {
     setObjectName(QStringLiteral("tsGeneral"));
     startupFolder_ = new PathField(
         QStringLiteral("edStartupFolder"),
@@ -28,6 +30,10 @@ GeneralPage::GeneralPage(const PreferencesServices& services, QWidget* parent)
     disableProfileChanged_->setObjectName(QStringLiteral("chkDisableProfileChanged"));
     neverUpdate_->setObjectName(QStringLiteral("chkNeverUpdate"));
     ftpUseTLS_->setObjectName(QStringLiteral("chkFTPUseTLS"));
+    notifyOnSuccess_->setObjectName(QStringLiteral("chkNotifyOnSuccess"));
+    notifyOnSuccess_->setToolTip(
+        QStringLiteral("A run from a timer or the command line that fails, is stopped or does "
+                       "not start always says so in a desktop notification."));
     ftpUseTLS_->setToolTip(
         QStringLiteral("A server whose certificate cannot be trusted then fails the upload. "
                        "Off: plain FTP for an old server; the password travels in clear."));
@@ -43,6 +49,7 @@ GeneralPage::GeneralPage(const PreferencesServices& services, QWidget* parent)
     behaviourLayout->addWidget(disableProfileChanged_);
     behaviourLayout->addWidget(neverUpdate_);
     behaviourLayout->addWidget(ftpUseTLS_);
+    behaviourLayout->addWidget(notifyOnSuccess_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(startup);
     layout->addWidget(behaviour);
@@ -54,6 +61,7 @@ void GeneralPage::ShowSettings(const Settings& settings) {
     disableProfileChanged_->setChecked(settings.DisableProfileChangedWarning);
     neverUpdate_->setChecked(settings.NeverCheckForUpdates);
     ftpUseTLS_->setChecked(settings.FTPUseTLS);
+    notifyOnSuccess_->setChecked(settings.NotifyOnSuccess);
 }
 
 void GeneralPage::CollectSettings(Settings& edited) const {
@@ -61,6 +69,7 @@ void GeneralPage::CollectSettings(Settings& edited) const {
     edited.DisableProfileChangedWarning = disableProfileChanged_->isChecked();
     edited.NeverCheckForUpdates = neverUpdate_->isChecked();
     edited.FTPUseTLS = ftpUseTLS_->isChecked();
+    edited.NotifyOnSuccess = notifyOnSuccess_->isChecked();
 }
 
 }  // namespace tarvelo::gui

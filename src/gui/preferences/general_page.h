@@ -24,6 +24,7 @@ class GeneralPage : public PreferencesPage {
     QCheckBox* disableProfileChanged_;
     QCheckBox* neverUpdate_;
     QCheckBox* ftpUseTLS_;
+    QCheckBox* notifyOnSuccess_;
 };
 
 }  // namespace tarvelo::gui
