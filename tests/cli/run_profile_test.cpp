@@ -30,6 +30,16 @@ class RunProfileTest : public TarveloRunTest {
         return root;
     }
 
+    // A profile of one incremental entry of `source`, archived as out/inc.zip.
+    std::string IncrementalProfile(const std::string& source) {
+        std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False",
+                                          "FolderCount=1"};
+        for (const auto& l : EntryKeys(0, source, "inc", tmp / "out", "*.*", "", "Incremental")) {
+            lines.push_back(l);
+        }
+        return WriteProfile("p.kvf", lines);
+    }
+
     // The names in a ZIP archive as Python's zipfile reads them, after its own CRC test.
     std::string PythonZipNames(const std::string& archive) {
         const std::string script =
@@ -209,11 +219,7 @@ TEST_F(RunProfileTest, IncrementalBaselineThenOnlyTheChangedFile) {
     if (!platform::ArchiveAttributeSupported(source + "/a.txt")) {
         GTEST_SKIP() << "no user extended attributes on " << tmp.path();
     }
-    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False", "FolderCount=1"};
-    for (const auto& l : EntryKeys(0, source, "inc", tmp / "out", "*.*", "", "Incremental")) {
-        lines.push_back(l);
-    }
-    const std::string profile = WriteProfile("p.kvf", lines);
+    const std::string profile = IncrementalProfile(source);
     const std::string archive = tmp / "out/inc.zip";
 
     RunOutput run = Run("--yes " + ShellQuote(profile));  // Yes: make a baseline
@@ -238,11 +244,7 @@ TEST_F(RunProfileTest, DryRunListsWhatTheRunThenTakesAndChangesNothing) {
     if (!platform::ArchiveAttributeSupported(source + "/a.txt")) {
         GTEST_SKIP() << "no user extended attributes on " << tmp.path();
     }
-    std::vector<std::string> lines = {"ArchiveFormat=0", "AppendDateTime=False", "FolderCount=1"};
-    for (const auto& l : EntryKeys(0, source, "inc", tmp / "out", "*.*", "", "Incremental")) {
-        lines.push_back(l);
-    }
-    const std::string profile = WriteProfile("p.kvf", lines);
+    const std::string profile = IncrementalProfile(source);
     const std::string archive = tmp / "out/inc.zip";
     ASSERT_EQ(Run("--yes " + ShellQuote(profile)).exitCode, 0);  // a baseline clears the marks
     fs::remove(archive);

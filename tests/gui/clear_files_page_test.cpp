@@ -24,11 +24,7 @@ using namespace tarvelo::gui;
 
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
+using gui::test::FileBytes;
 
 QStringList Rows(QTreeWidget* list) {
     QStringList rows;

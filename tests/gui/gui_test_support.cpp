@@ -168,4 +168,21 @@ int RunProgram(const QString& program, const QStringList& arguments, QString* ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+std::map<QString, QString> StoredValues(const QString& path) {
+    std::map<QString, QString> values;
+    for (const QString& line : QString::fromUtf8(FileBytes(path)).split(QStringLiteral("\r\n"))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0) {
+            values[line.left(equals)] = line.mid(equals + 1);
+        }
+    }
+    return values;
+}
+
 }  // namespace tarvelo::gui::test

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,11 @@ void OnNextDialog(std::function<void(T*)> act);
 QString WriteProfile(const QString& path, const QStringList& folders,
                      const QStringList& archiveNames, const QString& destination,
                      int archiveFormat = 0);
+
+// The bytes of a file (empty when it cannot be read).
+QByteArray FileBytes(const QString& path);
+// The stored text of every key of a key/value file (a profile or the settings).
+std::map<QString, QString> StoredValues(const QString& path);
 
 // Runs a program and returns its exit code (-1 when it could not start).
 int RunProgram(const QString& program, const QStringList& arguments, QString* output = nullptr,

@@ -28,23 +28,8 @@ using namespace tarvelo::gui;
 
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-// The stored text of every key of a key/value file.
-std::map<QString, QString> StoredValues(const QString& path) {
-    std::map<QString, QString> values;
-    for (const QString& line : QString::fromUtf8(FileBytes(path)).split(QStringLiteral("\r\n"))) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0) {
-            values[line.left(equals)] = line.mid(equals + 1);
-        }
-    }
-    return values;
-}
+using gui::test::FileBytes;
+using gui::test::StoredValues;
 
 QString Unquoted(const QString& text) {
     return text.startsWith(QLatin1Char('"')) ? text.mid(1, text.size() - 2) : text;

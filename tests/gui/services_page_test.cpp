@@ -23,18 +23,14 @@ using namespace tarvelo::gui;
 
 namespace {
 
+using gui::test::FileBytes;
+
 QStringList Items(QListWidget* list) {
     QStringList items;
     for (int i = 0; i < list->count(); ++i) {
         items << list->item(i)->text();
     }
     return items;
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 
 void Select(QListWidget* list, const QStringList& names) {
