@@ -21,7 +21,6 @@
 #include "run/run_driver.h"
 #include "run/run_notice.h"
 #include "run/run_status.h"
-#include "system/desktop_notification.h"
 #include "system/systemd_service_manager.h"
 #include "util/ascii_case.h"
 
@@ -262,13 +261,8 @@ int ShowStatus(const std::vector<std::string>& positional, const Settings& setti
 void NotifyIfUnattended(const run::RunDriver& driver, bool ran, const Settings& settings) {
     if (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO))
         return;
-    run::RunSummary summary = driver.Summary();
-    if (!ran)
-        summary.result = run::kResultNotStarted;
-    summary.profile = driver.RunProfile().CurrentProfile;
-    if (const auto notice =
-            run::NoticeForRun(summary, driver.LogFilePath(), settings.NotifyOnSuccess))
-        system::NotifyDesktop(notice->summary, notice->body);
+    run::TellDesktop(driver.Summary(), ran, driver.RunProfile().CurrentProfile,
+                     driver.LogFilePath(), settings.NotifyOnSuccess);
 }
 
 int RunProfile(Profile& profile, const Settings& settings, const Options& options,

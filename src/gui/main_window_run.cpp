@@ -26,7 +26,6 @@
 #include "platform/process_start.h"
 #include "run/run_notice.h"
 #include "run/start_result.h"
-#include "system/desktop_notification.h"
 
 namespace tarvelo::gui {
 
@@ -215,14 +214,8 @@ void MainWindow::OnRunFinished() {
 void MainWindow::NotifyDesktopOfRun() {
     // A profile run from the command line may be a timer's: nobody may be looking at the window
     // when it fails.
-    run::RunSummary summary = run_->Summary();
-    if (!run_->Started())
-        summary.result = run::kResultNotStarted;
-    summary.profile = profile_.CurrentProfile;
-    if (const auto notice =
-            run::NoticeForRun(summary, run_->LogFilePath(), settings_.Values.NotifyOnSuccess)) {
-        system::NotifyDesktop(notice->summary, notice->body);
-    }
+    run::TellDesktop(run_->Summary(), run_->Started(), profile_.CurrentProfile, run_->LogFilePath(),
+                     settings_.Values.NotifyOnSuccess);
 }
 
 void MainWindow::AcknowledgeRun() {

@@ -53,6 +53,11 @@ std::string RunDriver::DateStamp() const {
     return DateStampAt(Now());
 }
 
+void RunDriver::SetRunStamps(const std::string& stamp) {
+    state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
+    state_.NameDateStamp = stamp;
+}
+
 std::string RunDriver::DateStampAt(std::time_t when) const {
     const util::DateTime now = util::FromUnixTime(when);
     if (auto text = util::FormatDateTime(settings_.DateFormat, now)) {

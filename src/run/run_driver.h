@@ -191,6 +191,8 @@ class RunDriver {
     std::time_t Now() const;
     std::string DateStamp() const;
     std::string DateStampAt(std::time_t when) const;
+    // The stamp of the run's archive names and (made a valid name) of its "%date%" folders.
+    void SetRunStamps(const std::string& stamp);
     std::string Delimiter() const;
     std::string ExpandDestination(const std::string& destination) const;
 

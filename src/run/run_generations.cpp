@@ -24,9 +24,7 @@ ArchiveGenerations RunDriver::GenerationsOf(const FolderEntry& entry) {
     const std::string path = ArchivePathFor(entry);
     std::vector<std::string> probes;
     for (const std::time_t offset : kProbeOffsets) {
-        const std::string stamp = DateStampAt(Now() + offset);
-        state_.NameDateStamp = stamp;
-        state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
+        SetRunStamps(DateStampAt(Now() + offset));
         probes.push_back(ArchivePathFor(entry));
     }
     state_.NameDateStamp = nameStamp;
@@ -116,9 +114,7 @@ std::vector<std::pair<std::string, std::string>> RunDriver::GenerationsToRemove(
     if (keep <= 0) {
         return removed;
     }
-    const std::string stamp = DateStamp();
-    state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
-    state_.NameDateStamp = stamp;
+    SetRunStamps(DateStamp());
     for (const FolderEntry& entry : profile_.Entries) {
         if (!entry.Active || entry.Attributes == kIncrementalAttributes) {
             continue;

@@ -7,9 +7,7 @@ namespace tarvelo::run {
 
 std::vector<RunDriver::ListedEntry> RunDriver::ListFiles() {
     // The stamp a run started now would give its names and "%date%" folders.
-    const std::string stamp = DateStamp();
-    state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
-    state_.NameDateStamp = stamp;
+    SetRunStamps(DateStamp());
     state_.BaselineRun = false;
     std::vector<ListedEntry> listing;
     for (size_t row = 0; row < profile_.Entries.size(); ++row) {

@@ -1,6 +1,7 @@
 // The texts of the desktop notice at the end of a run.
 #include "run/run_notice.h"
 
+#include "system/desktop_notification.h"
 #include "util/path_utils.h"
 
 namespace tarvelo::run {
@@ -44,6 +45,15 @@ std::optional<RunNotice> NoticeForRun(const RunSummary& summary, const std::stri
         return std::nullopt;
     }
     return notice;
+}
+
+void TellDesktop(RunSummary summary, bool started, const std::string& profilePath,
+                 const std::string& logPath, bool notifyOnSuccess) {
+    if (!started)
+        summary.result = kResultNotStarted;
+    summary.profile = profilePath;
+    if (const auto notice = NoticeForRun(summary, logPath, notifyOnSuccess))
+        system::NotifyDesktop(notice->summary, notice->body);
 }
 
 }  // namespace tarvelo::run

@@ -20,4 +20,10 @@ struct RunNotice {
 std::optional<RunNotice> NoticeForRun(const RunSummary& summary, const std::string& logPath,
                                       bool notifyOnSuccess);
 
+// Tells the desktop how the run of the profile at `profilePath` ended (`summary` as the run left
+// it; `started` false for one that never started), where NoticeForRun says it should; without a
+// desktop nothing happens.
+void TellDesktop(RunSummary summary, bool started, const std::string& profilePath,
+                 const std::string& logPath, bool notifyOnSuccess);
+
 }  // namespace tarvelo::run

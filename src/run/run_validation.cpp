@@ -92,8 +92,7 @@ StartResult RunDriver::Validate() {
     // One stamp for the whole run: an archive's folder ("%date%") and its name never differ,
     // however long a question waits before the first archive.
     const std::string stamp = DateStamp();
-    state_.RunDateStamp = ValidateFileName(stamp, nameRules_.ReplaceInvalidCharacterWith);
-    state_.NameDateStamp = stamp;
+    SetRunStamps(stamp);
     // Checked before any folder is made: such a name must not reach the disk or the log.
     for (const FolderEntry& entry : entries) {
         const std::string name =
