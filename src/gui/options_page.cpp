@@ -67,6 +67,10 @@ OptionsPage::OptionsPage(bool servicesAvailable, QWidget* parent)
     scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from the tree straight to the page
     scroll->setWidget(pages_);
     right->addWidget(scroll, 1);
+    // The stack is as tall as the page shown, not as its tallest page: a short page never
+    // scrolls because a long one would.
+    connect(pages_, &QStackedWidget::currentChanged, this, [this] { FitStackToCurrentPage(); });
+    FitStackToCurrentPage();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree_);
@@ -132,8 +136,19 @@ void OptionsPage::InstallPage(const QString& nodeText, QWidget* page) {
         if (current) {
             pages_->setCurrentWidget(page);
         }
+        FitStackToCurrentPage();
         return;
     }
+}
+
+void OptionsPage::FitStackToCurrentPage() {
+    for (int i = 0; i < pages_->count(); ++i) {
+        QWidget* page = pages_->widget(i);
+        const QSizePolicy::Policy policy =
+            page == pages_->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+    }
+    pages_->updateGeometry();
 }
 
 void OptionsPage::Place(const QString& nodeText, QWidget* content) {

@@ -29,6 +29,7 @@ class OptionsPage : public QWidget {
 
   private:
     void ApplyNode(const QString& text);
+    void FitStackToCurrentPage();
 
     QTreeWidget* tree_;
     QLabel* info_;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -99,19 +100,33 @@ ArchivingPage::ArchivingPage(Profile& profile, QWidget* parent) : OptionsPanel(p
     maxAgeDays_ = Count("seMaxAgeDays", 1, 3650, this);
     maxAgeDays_->setToolTip(
         QStringLiteral("The status bar and tarvelo-run --status call the backup overdue then."));
-    auto* datedNote = new QLabel(datedOnly, this);
+    auto* datedNote = new QLabel(
+        QStringLiteral("Only dated archives count: the date appended to their names, or %date% "
+                       "in the destination."),
+        this);
     datedNote->setObjectName(QStringLiteral("lblKeepGenerationsNote"));
     datedNote->setWordWrap(true);
     auto* older = new QGroupBox(QStringLiteral("Older archives and overdue backups"), this);
-    auto* olderForm = new QFormLayout(older);
-    olderForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    olderForm->addRow(QStringLiteral("&Keep the newest archives of each folder:"),
-                      keepGenerations_);
-    olderForm->addRow(datedNote);
-    olderForm->addRow(QStringLiteral("&Warn when the last successful backup is older than (days):"),
-                      maxAgeDays_);
+    // Both counts on one row, so that the page fits a window of 1024 x 768 without scrolling.
+    auto* olderGrid = new QGridLayout(older);
+    auto* keepLabel =
+        new QLabel(QStringLiteral("&Keep the newest archives of each folder:"), older);
+    keepLabel->setBuddy(keepGenerations_);
+    auto* ageLabel = new QLabel(QStringLiteral("&Warn when no good backup for (days):"), older);
+    ageLabel->setBuddy(maxAgeDays_);
+    olderGrid->addWidget(keepLabel, 0, 0);
+    olderGrid->addWidget(keepGenerations_, 0, 1);
+    olderGrid->setColumnMinimumWidth(2, 24);
+    olderGrid->addWidget(ageLabel, 0, 3);
+    olderGrid->addWidget(maxAgeDays_, 0, 4);
+    olderGrid->setColumnStretch(5, 1);
+    olderGrid->addWidget(datedNote, 1, 0, 1, 6);
 
     auto* layout = new QVBoxLayout(this);
+    // The Start button's row below gives the page room enough at its foot.
+    QMargins margins = layout->contentsMargins();
+    margins.setBottom(0);
+    layout->setContentsMargins(margins);
     layout->addWidget(archiver);
     layout->addWidget(archives);
     layout->addWidget(sources);
